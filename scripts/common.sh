@@ -6,6 +6,9 @@ repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${QUIRO_BUILD_DIR:-$repo_root/build}"
 jobs="${QUIRO_JOBS:-$(nproc)}"
 export CMAKE_BUILD_PARALLEL_LEVEL="$jobs"
+# Paths inside the checkout become relative for ccache, so another clone of
+# the repository (CI's, for one) reuses the same cache entries.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$repo_root}"
 
 prepare_build_tree()
 {
