@@ -2,7 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// The series' shared colours, parsed from their ARGB hex strings at load time.
+// The series' shared colours, parsed from their ARGB hex strings while the
+// module loads; they never change afterwards.
 extern const juce::Colour paletteBackground;
 extern const juce::Colour palettePanel;
 extern const juce::Colour paletteControl;
