@@ -1,9 +1,6 @@
 #include "QuiroCompEditor.h"
 
 #include "QuiroCompProcessor.h"
-#include "VeskarPalette.h"
-
-const juce::Colour compAccentColour = juce::Colour::fromString ("fff2aa55");
 
 namespace
 {

@@ -2,6 +2,7 @@
 
 #include "ControlKnob.h"
 #include "VeskarControlLookAndFeel.h"
+#include "VeskarPalette.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,9 +11,6 @@
 #include <memory>
 
 class QuiroCompProcessor;
-
-// QuiroComp's accent, parsed at load time like the palette.
-extern const juce::Colour compAccentColour;
 
 // Where the displays put things: pure functions of the values they show, so
 // they can be checked without looking at pixels.

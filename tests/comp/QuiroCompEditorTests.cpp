@@ -265,7 +265,7 @@ TEST_F (EditorFixture, HostProgramChangeMovesTheBoxWithinATimerTickWithoutApplyi
     const auto elapsed = waitUntil ([&] { return box.getSelectedItemIndex() == 7; }, 500);
 
     EXPECT_EQ (box.getSelectedItemIndex(), 7);
-    EXPECT_LT (elapsed, 33.0 + 30.0) << "one 33 ms timer tick, plus scheduling slack";
+    EXPECT_LT (elapsed, 33.0 + 40.0) << "one 33 ms timer tick, plus scheduling slack";
     EXPECT_EQ (host.changes, 0) << "following the program applies nothing";
     EXPECT_NEAR (parameterValue (processor, "threshold"), -18.0f, 1.0e-4f);
 

@@ -34,7 +34,7 @@ namespace
 } // namespace
 
 //==============================================================================
-TEST (Palette, ColoursAreParsedFromTheirArgbStrings)
+TEST (Palette, PaletteAndAccentColoursAreParsedFromTheirArgbStrings)
 {
     const struct
     {
@@ -48,6 +48,10 @@ TEST (Palette, ColoursAreParsedFromTheirArgbStrings)
         { paletteDimText, 0xff89949d },
         { paletteBlue, 0xff66c7e8 },
         { paletteRed, 0xffff6b6b },
+        { eqAccentColour, 0xffc6d85d },
+        { deEssAccentColour, 0xffe4ca62 },
+        { compAccentColour, 0xfff2aa55 },
+        { delayAccentColour, 0xff78d6b1 },
     };
 
     for (const auto& c : cases)
@@ -318,6 +322,69 @@ TEST (ToggleDrawing, TickBarInTheAccentOnlyWhenOn)
 }
 
 //==============================================================================
+TEST (TextButtonDrawing, BackgroundIsTheControlPanel)
+{
+    VeskarControlLookAndFeel lf (accent);
+    juce::TextButton button ("SYNC");
+    button.setSize (80, 26);
+
+    for (bool down : { false, true })
+    {
+        const auto viaButton = kittest::render (80, 26, [&] (juce::Graphics& g) {
+            lf.drawButtonBackground (g, button, juce::Colours::red, true, down);
+        });
+        const auto panel = kittest::render (80, 26, [&] (juce::Graphics& g) {
+            VeskarControlLookAndFeel::drawControlPanel (g, { 0.0f, 0.0f, 80.0f, 26.0f }, true, true, down);
+        });
+        EXPECT_TRUE (kittest::imagesEqual (viaButton, panel)) << "down " << down;
+    }
+}
+
+TEST (TextButtonDrawing, TextColourFollowsToggleStateAndMovesDownWhenPressed)
+{
+    VeskarControlLookAndFeel lf (accent);
+    juce::TextButton button ("IIII");
+    button.setSize (80, 26);
+    button.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffff0000));
+    button.setColour (juce::TextButton::textColourOnId, green);
+
+    const auto topRow = [] (const juce::Image& image) {
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 100)
+                    return y;
+        return -1;
+    };
+    const auto textOf = [&] (bool down) {
+        return kittest::render (80, 26, [&] (juce::Graphics& g) { lf.drawButtonText (g, button, false, down); });
+    };
+
+    const auto up = textOf (false);
+    const auto pressed = textOf (true);
+    ASSERT_GE (topRow (up), 0);
+    EXPECT_EQ (topRow (pressed), topRow (up) + 1);
+
+    const auto isRed = [] (juce::Colour c) { return c.getAlpha() > 100 && c.getRed() > 200 && c.getGreen() < 60; };
+    EXPECT_GT (kittest::countPixels (up, isRed), 0);
+    EXPECT_EQ (kittest::countPixels (up, kittest::isGreenish), 0);
+
+    button.setToggleState (true, juce::dontSendNotification);
+    const auto on = textOf (false);
+    EXPECT_GT (kittest::countPixels (on, kittest::isGreenish), 0);
+    EXPECT_EQ (kittest::countPixels (on, isRed), 0);
+
+    const auto maxAlpha = [] (const juce::Image& image) {
+        int result = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                result = juce::jmax (result, (int) image.getPixelAt (x, y).getAlpha());
+        return result;
+    };
+
+    button.setEnabled (false);
+    EXPECT_NEAR ((float) maxAlpha (textOf (false)) / (float) maxAlpha (on), 0.35f, 0.02f) << "text at alpha x 0.35";
+}
+
 TEST (PopupMenuDrawing, IdealItemSizes)
 {
     VeskarControlLookAndFeel lf (accent);
