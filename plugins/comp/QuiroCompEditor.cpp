@@ -4,148 +4,148 @@
 
 namespace
 {
-    constexpr int editorWidth = 900;
-    constexpr int editorHeight = 570;
-    constexpr int timerIntervalMs = 33;
+constexpr int editorWidth = 900;
+constexpr int editorHeight = 570;
+constexpr int timerIntervalMs = 33;
 
-    constexpr float meterFloorDb = -60.0f;
-    constexpr float gainReductionBarRangeDb = 18.0f;
+constexpr float meterFloorDb = -60.0f;
+constexpr float gainReductionBarRangeDb = 18.0f;
 
-    juce::Font editorFont (float height, bool bold = false)
-    {
-        return juce::Font (juce::FontOptions ({}, height, bold ? juce::Font::bold : juce::Font::plain));
-    }
+juce::Font editorFont (float height, bool bold = false)
+{
+    return juce::Font (juce::FontOptions ({}, height, bold ? juce::Font::bold : juce::Font::plain));
+}
 
-    struct KnobPlace
-    {
-        const char* parameterId;
-        const char* caption;
-        int rowPosition; // -1 for the two tall knobs beside the graph
-    };
+struct KnobPlace
+{
+    const char* parameterId;
+    const char* caption;
+    int rowPosition; // -1 for the two tall knobs beside the graph
+};
 
-    // Array order; the knob row reads RATIO, ATTACK, RELEASE, CHARACTER, SC HPF, MIX, TRIM.
-    constexpr KnobPlace knobPlaces[] = {
-        { "threshold", "THRESHOLD", -1 },
-        { "ratio", "RATIO", 0 },
-        { "attack", "ATTACK", 1 },
-        { "release", "RELEASE", 2 },
-        { "makeup", "MAKEUP", -1 },
-        { "mix", "MIX", 5 },
-        { "trim", "TRIM", 6 },
-        { "character", "CHARACTER", 3 },
-        { "schpf", "SC HPF", 4 },
-    };
+// Array order; the knob row reads RATIO, ATTACK, RELEASE, CHARACTER, SC HPF, MIX, TRIM.
+constexpr KnobPlace knobPlaces[] = {
+    {"threshold", "THRESHOLD", -1},
+    {"ratio", "RATIO", 0},
+    {"attack", "ATTACK", 1},
+    {"release", "RELEASE", 2},
+    {"makeup", "MAKEUP", -1},
+    {"mix", "MIX", 5},
+    {"trim", "TRIM", 6},
+    {"character", "CHARACTER", 3},
+    {"schpf", "SC HPF", 4},
+};
 
-    constexpr std::size_t thresholdKnob = 0;
-    constexpr std::size_t makeupKnob = 4;
+constexpr std::size_t thresholdKnob = 0;
+constexpr std::size_t makeupKnob = 4;
 } // namespace
 
 //==============================================================================
 namespace QuiroCompDisplay
 {
-    juce::Rectangle<float> graphArea (int width) noexcept
+juce::Rectangle<float> graphArea (int width) noexcept
+{
+    return {205.0f, 108.0f, (float) (width - 410), 238.0f};
+}
+
+float levelToX (juce::Rectangle<float> r, float levelDb) noexcept
+{
+    return r.getX() + r.getWidth() * (levelDb + 60.0f) / 60.0f;
+}
+
+float levelToY (juce::Rectangle<float> r, float levelDb) noexcept
+{
+    const auto bottom = r.getY() + r.getHeight();
+    return bottom + (r.getY() - bottom) * (levelDb + 60.0f) / 60.0f;
+}
+
+float transferCurveOutputDb (float inputDb, float thresholdDb, float ratio) noexcept
+{
+    if (ratio >= 1.0f && inputDb > thresholdDb)
+        return thresholdDb + (inputDb - thresholdDb) / ratio;
+
+    if (ratio < 1.0f && inputDb < thresholdDb)
+        return inputDb + juce::jmin ((thresholdDb - inputDb) * (1.0f / ratio - 1.0f) * 0.35f, 12.0f);
+
+    return inputDb;
+}
+
+juce::Path makeTransferCurve (juce::Rectangle<float> graph, float thresholdDb, float ratio)
+{
+    juce::Path curve;
+
+    for (int i = 0; i <= 120; ++i)
     {
-        return { 205.0f, 108.0f, (float) (width - 410), 238.0f };
+        const auto in = (float) i * 0.5f - 60.0f;
+        const juce::Point<float> point (levelToX (graph, in),
+                                        levelToY (graph, transferCurveOutputDb (in, thresholdDb, ratio)));
+
+        if (i == 0)
+            curve.startNewSubPath (point);
+        else
+            curve.lineTo (point);
     }
 
-    float levelToX (juce::Rectangle<float> r, float levelDb) noexcept
-    {
-        return r.getX() + r.getWidth() * (levelDb + 60.0f) / 60.0f;
-    }
+    return curve;
+}
 
-    float levelToY (juce::Rectangle<float> r, float levelDb) noexcept
-    {
-        const auto bottom = r.getY() + r.getHeight();
-        return bottom + (r.getY() - bottom) * (levelDb + 60.0f) / 60.0f;
-    }
+juce::String gainReductionText (float reductionDb)
+{
+    return "-" + juce::String (reductionDb, 1) + " dB";
+}
 
-    float transferCurveOutputDb (float inputDb, float thresholdDb, float ratio) noexcept
-    {
-        if (ratio >= 1.0f && inputDb > thresholdDb)
-            return thresholdDb + (inputDb - thresholdDb) / ratio;
+juce::Rectangle<float> gainReductionBarTrack (juce::Rectangle<float> graph) noexcept
+{
+    return {graph.getX() + 18.0f, 312.0f, graph.getWidth() - 36.0f, 10.0f};
+}
 
-        if (ratio < 1.0f && inputDb < thresholdDb)
-            return inputDb + juce::jmin ((thresholdDb - inputDb) * (1.0f / ratio - 1.0f) * 0.35f, 12.0f);
+juce::Rectangle<float> gainReductionBarFill (juce::Rectangle<float> track, float reductionDb) noexcept
+{
+    const auto shown = juce::jlimit (0.0f, gainReductionBarRangeDb, std::isfinite (reductionDb) ? reductionDb : 0.0f);
+    const auto fillWidth = track.getWidth() * shown / gainReductionBarRangeDb;
+    return {track.getRight() - fillWidth, track.getY(), fillWidth, track.getHeight()};
+}
 
-        return inputDb;
-    }
+juce::String suggestedClipGainText (float gainDb)
+{
+    return juce::String (gainDb > 0.05f ? "+" : "") + juce::String (gainDb, 1) + " dB";
+}
 
-    juce::Path makeTransferCurve (juce::Rectangle<float> graph, float thresholdDb, float ratio)
-    {
-        juce::Path curve;
+juce::Colour suggestedClipGainColour (float gainDb)
+{
+    if (gainDb > 0.75f)
+        return juce::Colour::fromString ("ffff626a");
 
-        for (int i = 0; i <= 120; ++i)
-        {
-            const auto in = (float) i * 0.5f - 60.0f;
-            const juce::Point<float> point (levelToX (graph, in),
-                                            levelToY (graph, transferCurveOutputDb (in, thresholdDb, ratio)));
+    if (gainDb < -0.75f)
+        return paletteBlue;
 
-            if (i == 0)
-                curve.startNewSubPath (point);
-            else
-                curve.lineTo (point);
-        }
+    return juce::Colour::fromString ("ff63d69b");
+}
 
-        return curve;
-    }
+juce::Rectangle<float> meterFill (juce::Rectangle<float> meter, float levelDb) noexcept
+{
+    const auto shown = std::isfinite (levelDb) ? juce::jlimit (meterFloorDb, 0.0f, levelDb) : meterFloorDb;
+    const auto top = levelToY (meter, shown);
+    return {meter.getX(), top, meter.getWidth(), meter.getBottom() - top};
+}
 
-    juce::String gainReductionText (float reductionDb)
-    {
-        return "-" + juce::String (reductionDb, 1) + " dB";
-    }
+juce::Colour meterColour (float levelDb)
+{
+    return levelDb > -3.0f ? compAccentColour : paletteBlue;
+}
 
-    juce::Rectangle<float> gainReductionBarTrack (juce::Rectangle<float> graph) noexcept
-    {
-        return { graph.getX() + 18.0f, 312.0f, graph.getWidth() - 36.0f, 10.0f };
-    }
-
-    juce::Rectangle<float> gainReductionBarFill (juce::Rectangle<float> track, float reductionDb) noexcept
-    {
-        const auto shown = juce::jlimit (0.0f, gainReductionBarRangeDb, std::isfinite (reductionDb) ? reductionDb : 0.0f);
-        const auto fillWidth = track.getWidth() * shown / gainReductionBarRangeDb;
-        return { track.getRight() - fillWidth, track.getY(), fillWidth, track.getHeight() };
-    }
-
-    juce::String suggestedClipGainText (float gainDb)
-    {
-        return juce::String (gainDb > 0.05f ? "+" : "") + juce::String (gainDb, 1) + " dB";
-    }
-
-    juce::Colour suggestedClipGainColour (float gainDb)
-    {
-        if (gainDb > 0.75f)
-            return juce::Colour::fromString ("ffff626a");
-
-        if (gainDb < -0.75f)
-            return paletteBlue;
-
-        return juce::Colour::fromString ("ff63d69b");
-    }
-
-    juce::Rectangle<float> meterFill (juce::Rectangle<float> meter, float levelDb) noexcept
-    {
-        const auto shown = std::isfinite (levelDb) ? juce::jlimit (meterFloorDb, 0.0f, levelDb) : meterFloorDb;
-        const auto top = levelToY (meter, shown);
-        return { meter.getX(), top, meter.getWidth(), meter.getBottom() - top };
-    }
-
-    juce::Colour meterColour (float levelDb)
-    {
-        return levelDb > -3.0f ? compAccentColour : paletteBlue;
-    }
-
-    juce::Rectangle<float> thresholdMark (juce::Rectangle<float> graph, float thresholdDb) noexcept
-    {
-        const auto y = graph.getBottom() - (thresholdDb + 60.0f) * graph.getHeight() / 60.0f;
-        return { 145.0f, y - 1.0f, 30.0f, 2.0f };
-    }
+juce::Rectangle<float> thresholdMark (juce::Rectangle<float> graph, float thresholdDb) noexcept
+{
+    const auto y = graph.getBottom() - (thresholdDb + 60.0f) * graph.getHeight() / 60.0f;
+    return {145.0f, y - 1.0f, 30.0f, 2.0f};
+}
 } // namespace QuiroCompDisplay
 
 //==============================================================================
 QuiroCompEditor::QuiroCompEditor (QuiroCompProcessor& p)
-    : AudioProcessorEditor (p),
-      processorRef (p),
-      controlLookAndFeel (juce::Colour::fromString ("fff2aa55"))
+    : AudioProcessorEditor (p)
+    , processorRef (p)
+    , controlLookAndFeel (juce::Colour::fromString ("fff2aa55"))
 {
     setLookAndFeel (&controlLookAndFeel);
 
@@ -163,7 +163,8 @@ QuiroCompEditor::QuiroCompEditor (QuiroCompProcessor& p)
         presetBox.addItem (preset.name, itemId++);
 
     presetBox.setSelectedItemIndex (processorRef.currentProgram.load(), juce::dontSendNotification);
-    presetBox.onChange = [this] { applySelectedPreset(); };
+    presetBox.onChange = [this]
+    { applySelectedPreset(); };
     addAndMakeVisible (presetBox);
 
     modeBox.addItem ("ELECTRO", 1);
@@ -172,7 +173,7 @@ QuiroCompEditor::QuiroCompEditor (QuiroCompProcessor& p)
     addAndMakeVisible (autoReleaseButton);
     addAndMakeVisible (peakLimitButton);
 
-    for (auto* toggle : { &autoReleaseButton, &peakLimitButton })
+    for (auto* toggle : {&autoReleaseButton, &peakLimitButton})
     {
         toggle->setColour (juce::ToggleButton::textColourId, paletteText);
         toggle->setColour (juce::ToggleButton::tickColourId, compAccentColour);
@@ -303,8 +304,8 @@ void QuiroCompEditor::paint (juce::Graphics& g)
     paintGainReduction (g, graph, processorRef.gainReductionDb.load());
     paintSuggestedClipGain (g, graph, processorRef.suggestedClipGainDb.load());
 
-    paintMeter (g, { 150.0f, graph.getY(), 20.0f, graph.getHeight() }, processorRef.inputLevelDb.load(), "INPUT");
-    paintMeter (g, { (float) (w - 170), graph.getY(), 20.0f, graph.getHeight() }, processorRef.outputLevelDb.load(), "OUTPUT");
+    paintMeter (g, {150.0f, graph.getY(), 20.0f, graph.getHeight()}, processorRef.inputLevelDb.load(), "INPUT");
+    paintMeter (g, {(float) (w - 170), graph.getY(), 20.0f, graph.getHeight()}, processorRef.outputLevelDb.load(), "OUTPUT");
 
     // Read again: the mark shows the value at this moment, like the other displays.
     g.setColour (juce::Colour::fromString ("ffff5f65"));
@@ -376,7 +377,7 @@ void QuiroCompEditor::paintGainReduction (juce::Graphics& g, juce::Rectangle<flo
 
     g.setColour (paletteDimText);
     g.setFont (editorFont (8.0f, true));
-    for (int v : { 18, 12, 6, 3, 0 })
+    for (int v : {18, 12, 6, 3, 0})
     {
         const auto x = track.getRight() - (float) v * track.getWidth() / gainReductionBarRangeDb;
         const auto text = v == 0 ? juce::String ("0") : "-" + juce::String (v);
@@ -419,6 +420,5 @@ void QuiroCompEditor::paintMeter (juce::Graphics& g, juce::Rectangle<float> mete
 
     g.setColour (paletteDimText);
     g.setFont (editorFont (10.0f, true));
-    g.drawText (caption, (int) meter.getX() - 20, (int) meter.getBottom() + 7, (int) meter.getWidth() + 40, 16,
-                juce::Justification::centred, true);
+    g.drawText (caption, (int) meter.getX() - 20, (int) meter.getBottom() + 7, (int) meter.getWidth() + 40, 16, juce::Justification::centred, true);
 }

@@ -12,84 +12,90 @@
 
 namespace
 {
-    // Counts the parameter changes the host would be told about.
-    struct HostNotifications : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        int changes = 0;
-    };
+// Counts the parameter changes the host would be told about.
+struct HostNotifications : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    int changes = 0;
+};
 
-    template <typename ComponentType>
-    std::vector<ComponentType*> childrenOfType (juce::Component& parent)
-    {
-        std::vector<ComponentType*> found;
-        for (auto* child : parent.getChildren())
-            if (auto* c = dynamic_cast<ComponentType*> (child))
-                found.push_back (c);
-        return found;
-    }
+template <typename ComponentType>
+std::vector<ComponentType*> childrenOfType (juce::Component& parent)
+{
+    std::vector<ComponentType*> found;
+    for (auto* child : parent.getChildren())
+        if (auto* c = dynamic_cast<ComponentType*> (child))
+            found.push_back (c);
+    return found;
+}
 
-    juce::ComboBox& comboWithItems (juce::Component& editor, int numItems)
-    {
-        for (auto* box : childrenOfType<juce::ComboBox> (editor))
-            if (box->getNumItems() == numItems)
-                return *box;
+juce::ComboBox& comboWithItems (juce::Component& editor, int numItems)
+{
+    for (auto* box : childrenOfType<juce::ComboBox> (editor))
+        if (box->getNumItems() == numItems)
+            return *box;
 
-        throw std::runtime_error ("no such combo box");
-    }
+    throw std::runtime_error ("no such combo box");
+}
 
-    juce::ComboBox& presetBoxOf (juce::Component& editor) { return comboWithItems (editor, 10); }
-    juce::ComboBox& modeBoxOf (juce::Component& editor) { return comboWithItems (editor, 2); }
+juce::ComboBox& presetBoxOf (juce::Component& editor)
+{
+    return comboWithItems (editor, 10);
+}
+juce::ComboBox& modeBoxOf (juce::Component& editor)
+{
+    return comboWithItems (editor, 2);
+}
 
-    juce::ToggleButton& toggleOf (juce::Component& editor, const juce::String& text)
-    {
-        for (auto* button : childrenOfType<juce::ToggleButton> (editor))
-            if (button->getButtonText() == text)
-                return *button;
+juce::ToggleButton& toggleOf (juce::Component& editor, const juce::String& text)
+{
+    for (auto* button : childrenOfType<juce::ToggleButton> (editor))
+        if (button->getButtonText() == text)
+            return *button;
 
-        throw std::runtime_error ("no such toggle");
-    }
+    throw std::runtime_error ("no such toggle");
+}
 
-    juce::Label& captionOf (juce::Component& editor, const juce::String& caption)
-    {
-        for (auto* label : childrenOfType<juce::Label> (editor))
-            if (label->getText() == caption)
-                return *label;
+juce::Label& captionOf (juce::Component& editor, const juce::String& caption)
+{
+    for (auto* label : childrenOfType<juce::Label> (editor))
+        if (label->getText() == caption)
+            return *label;
 
-        throw std::runtime_error ("no such caption");
-    }
+    throw std::runtime_error ("no such caption");
+}
 
-    // Each knob adds its slider, then its caption.
-    juce::Slider& knobOf (juce::Component& editor, const juce::String& caption)
-    {
-        auto& label = captionOf (editor, caption);
-        const auto index = editor.getIndexOfChildComponent (&label);
-        return dynamic_cast<juce::Slider&> (*editor.getChildComponent (index - 1));
-    }
+// Each knob adds its slider, then its caption.
+juce::Slider& knobOf (juce::Component& editor, const juce::String& caption)
+{
+    auto& label = captionOf (editor, caption);
+    const auto index = editor.getIndexOfChildComponent (&label);
+    return dynamic_cast<juce::Slider&> (*editor.getChildComponent (index - 1));
+}
 
-    float parameterValue (QuiroCompProcessor& p, const char* id)
-    {
-        return p.parameters.getRawParameterValue (id)->load();
-    }
+float parameterValue (QuiroCompProcessor& p, const char* id)
+{
+    return p.parameters.getRawParameterValue (id)->load();
+}
 
-    // Pumps messages until the condition holds or the time runs out; returns the time taken.
-    template <typename Condition>
-    double waitUntil (Condition condition, int timeoutMs)
-    {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        while (! condition() && juce::Time::getMillisecondCounterHiRes() - start < timeoutMs)
-            kittest::pumpMessages (1);
-        return juce::Time::getMillisecondCounterHiRes() - start;
-    }
+// Pumps messages until the condition holds or the time runs out; returns the time taken.
+template <typename Condition>
+double waitUntil (Condition condition, int timeoutMs)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    while (! condition() && juce::Time::getMillisecondCounterHiRes() - start < timeoutMs)
+        kittest::pumpMessages (1);
+    return juce::Time::getMillisecondCounterHiRes() - start;
+}
 
-    struct EditorFixture : ::testing::Test
-    {
-        QuiroCompProcessor processor;
-        std::unique_ptr<QuiroCompEditor> editor;
+struct EditorFixture : ::testing::Test
+{
+    QuiroCompProcessor processor;
+    std::unique_ptr<QuiroCompEditor> editor;
 
-        void openEditor() { editor = std::make_unique<QuiroCompEditor> (processor); }
-    };
+    void openEditor() { editor = std::make_unique<QuiroCompEditor> (processor); }
+};
 } // namespace
 
 //==============================================================================
@@ -120,15 +126,15 @@ TEST_F (EditorFixture, ControlsSitWhereTheLayoutPutsThem)
         const char* caption;
         juce::Rectangle<int> label, slider;
     } knobs[] = {
-        { "THRESHOLD", { 28, 112, 100, 20 }, { 31, 135, 94, 204 } },
-        { "MAKEUP", { 768, 112, 100, 20 }, { 771, 135, 94, 204 } },
-        { "RATIO", { 35, 390, 118, 20 }, { 39, 414, 110, 88 } },
-        { "ATTACK", { 153, 390, 118, 20 }, { 157, 414, 110, 88 } },
-        { "RELEASE", { 271, 390, 118, 20 }, { 275, 414, 110, 88 } },
-        { "CHARACTER", { 389, 390, 118, 20 }, { 393, 414, 110, 88 } },
-        { "SC HPF", { 507, 390, 118, 20 }, { 511, 414, 110, 88 } },
-        { "MIX", { 625, 390, 118, 20 }, { 629, 414, 110, 88 } },
-        { "TRIM", { 743, 390, 118, 20 }, { 747, 414, 110, 88 } },
+        {"THRESHOLD", {28, 112, 100, 20}, {31, 135, 94, 204}},
+        {"MAKEUP", {768, 112, 100, 20}, {771, 135, 94, 204}},
+        {"RATIO", {35, 390, 118, 20}, {39, 414, 110, 88}},
+        {"ATTACK", {153, 390, 118, 20}, {157, 414, 110, 88}},
+        {"RELEASE", {271, 390, 118, 20}, {275, 414, 110, 88}},
+        {"CHARACTER", {389, 390, 118, 20}, {393, 414, 110, 88}},
+        {"SC HPF", {507, 390, 118, 20}, {511, 414, 110, 88}},
+        {"MIX", {625, 390, 118, 20}, {629, 414, 110, 88}},
+        {"TRIM", {743, 390, 118, 20}, {747, 414, 110, 88}},
     };
 
     EXPECT_EQ (childrenOfType<juce::Slider> (*editor).size(), 9u);
@@ -156,15 +162,15 @@ TEST_F (EditorFixture, KnobsAreBoundToTheirParametersAndReturnToTheirDefaults)
         double defaultValue;
         double minimum, maximum;
     } cases[] = {
-        { "THRESHOLD", "threshold", -18.0, -60.0, 0.0 },
-        { "RATIO", "ratio", 2.0, 0.5, 20.0 },
-        { "ATTACK", "attack", 12.0, 0.1, 200.0 },
-        { "RELEASE", "release", 220.0, 20.0, 2000.0 },
-        { "MAKEUP", "makeup", 0.0, 0.0, 18.0 },
-        { "MIX", "mix", 1.0, 0.0, 1.0 },
-        { "TRIM", "trim", 0.0, -18.0, 18.0 },
-        { "CHARACTER", "character", 0.0, 0.0, 1.0 },
-        { "SC HPF", "schpf", 0.0, 0.0, 500.0 },
+        {"THRESHOLD", "threshold", -18.0, -60.0, 0.0},
+        {"RATIO", "ratio", 2.0, 0.5, 20.0},
+        {"ATTACK", "attack", 12.0, 0.1, 200.0},
+        {"RELEASE", "release", 220.0, 20.0, 2000.0},
+        {"MAKEUP", "makeup", 0.0, 0.0, 18.0},
+        {"MIX", "mix", 1.0, 0.0, 1.0},
+        {"TRIM", "trim", 0.0, -18.0, 18.0},
+        {"CHARACTER", "character", 0.0, 0.0, 1.0},
+        {"SC HPF", "schpf", 0.0, 0.0, 500.0},
     };
 
     for (const auto& c : cases)
@@ -172,7 +178,7 @@ TEST_F (EditorFixture, KnobsAreBoundToTheirParametersAndReturnToTheirDefaults)
         auto& slider = knobOf (*editor, c.caption);
         EXPECT_EQ (slider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag) << c.caption;
         EXPECT_EQ (slider.getTextBoxPosition(), juce::Slider::TextBoxBelow) << c.caption;
-        EXPECT_FALSE (slider.isTextBoxEditable() == false) << c.caption;
+        EXPECT_TRUE (slider.isTextBoxEditable()) << c.caption;
         EXPECT_TRUE (slider.isDoubleClickReturnEnabled()) << c.caption;
         EXPECT_NEAR (slider.getDoubleClickReturnValue(), c.defaultValue, 1.0e-4) << c.caption;
         EXPECT_NEAR (slider.getMinimum(), c.minimum, 1.0e-6) << c.caption;
@@ -262,7 +268,9 @@ TEST_F (EditorFixture, HostProgramChangeMovesTheBoxWithinATimerTickWithoutApplyi
     processor.addListener (&host);
 
     processor.setCurrentProgram (7);
-    const auto elapsed = waitUntil ([&] { return box.getSelectedItemIndex() == 7; }, 500);
+    const auto elapsed = waitUntil ([&]
+                                    { return box.getSelectedItemIndex() == 7; },
+                                    500);
 
     EXPECT_EQ (box.getSelectedItemIndex(), 7);
     EXPECT_LT (elapsed, 33.0 + 40.0) << "one 33 ms timer tick, plus scheduling slack";
@@ -278,7 +286,9 @@ TEST_F (EditorFixture, HostProgramChangeMovesTheBoxWithinATimerTickWithoutApplyi
 
     // A program outside the table shows no selection.
     processor.currentProgram = 12;
-    waitUntil ([&] { return box.getSelectedItemIndex() == -1; }, 500);
+    waitUntil ([&]
+               { return box.getSelectedItemIndex() == -1; },
+               500);
     EXPECT_EQ (box.getSelectedItemIndex(), -1);
 
     processor.removeListener (&host);
@@ -307,9 +317,13 @@ TEST_F (EditorFixture, TimerLeavesTheBoxAloneWhileItsPopupIsOpen)
     EXPECT_EQ (box.getSelectedItemIndex(), 0);
 
     box.hidePopup();
-    waitUntil ([&] { return ! box.isPopupActive(); }, 500);
+    waitUntil ([&]
+               { return ! box.isPopupActive(); },
+               500);
     ASSERT_FALSE (box.isPopupActive());
-    waitUntil ([&] { return box.getSelectedItemIndex() == 8; }, 500);
+    waitUntil ([&]
+               { return box.getSelectedItemIndex() == 8; },
+               500);
     EXPECT_EQ (box.getSelectedItemIndex(), 8);
     EXPECT_NEAR (parameterValue (processor, "threshold"), -18.0f, 1.0e-4f);
 
@@ -336,8 +350,9 @@ TEST_F (EditorFixture, OpeningAndClosingWhileAutomatedLeavesNoDanglingListener)
 {
     // Run under AddressSanitizer too: an attachment outliving its control, or a
     // control outliving the look-and-feel, shows up here as a use after free.
-    std::atomic<bool> running { true };
-    std::thread automation ([&] {
+    std::atomic<bool> running{true};
+    std::thread automation ([&]
+                            {
         auto parameters = processor.getParameters();
         for (int i = 0; running; ++i)
         {
@@ -345,8 +360,7 @@ TEST_F (EditorFixture, OpeningAndClosingWhileAutomatedLeavesNoDanglingListener)
                 p->setValueNotifyingHost ((float) ((i * 7 + p->getParameterIndex()) % 101) / 100.0f);
             processor.gainReductionDb = (float) (i % 20);
             std::this_thread::sleep_for (std::chrono::microseconds (300));
-        }
-    });
+        } });
 
     juce::Component parent;
     parent.setSize (900, 570);
@@ -382,15 +396,15 @@ TEST (QuiroCompDisplayFormulas, TransferCurveOutputLevels)
     {
         float in, threshold, ratio, out;
     } cases[] = {
-        { -10.0f, -30.0f, 4.0f, -25.0f },  // above the threshold: (in - T) / R
-        { -30.0f, -30.0f, 4.0f, -30.0f },  // at it: unchanged (hard knee)
-        { -40.0f, -30.0f, 4.0f, -40.0f },  // below it: unchanged
-        { 0.0f, 0.0f, 2.0f, 0.0f },        // T = 0: the diagonal
-        { -20.0f, -30.0f, 1.0f, -20.0f },  // ratio 1: the diagonal
-        { -50.0f, -30.0f, 0.5f, -43.0f },  // upward: 20 dB below lifts 20 x 1 x 0.35
-        { -60.0f, -10.0f, 0.5f, -48.0f },  // lift capped at 12 dB
-        { -5.0f, -30.0f, 0.5f, -5.0f },    // upward leaves levels above the threshold
-        { -60.0f, -30.0f, 0.72f, -60.0f + 30.0f * (1.0f / 0.72f - 1.0f) * 0.35f },
+        {-10.0f, -30.0f, 4.0f, -25.0f}, // above the threshold: (in - T) / R
+        {-30.0f, -30.0f, 4.0f, -30.0f}, // at it: unchanged (hard knee)
+        {-40.0f, -30.0f, 4.0f, -40.0f}, // below it: unchanged
+        {0.0f, 0.0f, 2.0f, 0.0f},       // T = 0: the diagonal
+        {-20.0f, -30.0f, 1.0f, -20.0f}, // ratio 1: the diagonal
+        {-50.0f, -30.0f, 0.5f, -43.0f}, // upward: 20 dB below lifts 20 x 1 x 0.35
+        {-60.0f, -10.0f, 0.5f, -48.0f}, // lift capped at 12 dB
+        {-5.0f, -30.0f, 0.5f, -5.0f},   // upward leaves levels above the threshold
+        {-60.0f, -30.0f, 0.72f, -60.0f + 30.0f * (1.0f / 0.72f - 1.0f) * 0.35f},
     };
 
     for (const auto& c : cases)
@@ -442,11 +456,11 @@ TEST (QuiroCompDisplayFormulas, GainReductionReadoutAndBar)
         float fillX, fillWidth;
         const char* text;
     } cases[] = {
-        { 0.0f, 677.0f, 0.0f, "-0.0 dB" },
-        { 9.0f, 450.0f, 227.0f, "-9.0 dB" },
-        { 18.0f, 223.0f, 454.0f, "-18.0 dB" },
-        { 30.0f, 223.0f, 454.0f, "-30.0 dB" }, // the bar is full, the text tells the truth
-        { 12.34f, 677.0f - 454.0f * 12.34f / 18.0f, 454.0f * 12.34f / 18.0f, "-12.3 dB" },
+        {0.0f, 677.0f, 0.0f, "-0.0 dB"},
+        {9.0f, 450.0f, 227.0f, "-9.0 dB"},
+        {18.0f, 223.0f, 454.0f, "-18.0 dB"},
+        {30.0f, 223.0f, 454.0f, "-30.0 dB"}, // the bar is full, the text tells the truth
+        {12.34f, 677.0f - 454.0f * 12.34f / 18.0f, 454.0f * 12.34f / 18.0f, "-12.3 dB"},
     };
 
     for (const auto& c : cases)
@@ -471,14 +485,14 @@ TEST (QuiroCompDisplayFormulas, SuggestedClipGainTextAndColour)
         juce::Colour colour;
         const char* text;
     } cases[] = {
-        { 0.0f, green, "0.0 dB" },
-        { 0.75f, green, "+0.8 dB" },
-        { -0.75f, green, "-0.8 dB" },
-        { 0.76f, red, "+0.8 dB" },
-        { -0.76f, paletteBlue, "-0.8 dB" },
-        { 0.06f, green, "+0.1 dB" },
-        { 3.0f, red, "+3.0 dB" },
-        { -18.0f, paletteBlue, "-18.0 dB" },
+        {0.0f, green, "0.0 dB"},
+        {0.75f, green, "+0.8 dB"},
+        {-0.75f, green, "-0.8 dB"},
+        {0.76f, red, "+0.8 dB"},
+        {-0.76f, paletteBlue, "-0.8 dB"},
+        {0.06f, green, "+0.1 dB"},
+        {3.0f, red, "+3.0 dB"},
+        {-18.0f, paletteBlue, "-18.0 dB"},
     };
 
     for (const auto& c : cases)
@@ -501,13 +515,13 @@ TEST (QuiroCompDisplayFormulas, MetersAndThresholdMark)
         float top;
         juce::Colour colour;
     } cases[] = {
-        { -60.0f, 346.0f, paletteBlue },
-        { -80.0f, 346.0f, paletteBlue },
-        { -30.0f, 227.0f, paletteBlue },
-        { -3.0f, 346.0f - 238.0f * 57.0f / 60.0f, paletteBlue },
-        { -2.9f, 346.0f - 238.0f * 57.1f / 60.0f, compAccentColour },
-        { 0.0f, 108.0f, compAccentColour },
-        { 6.0f, 108.0f, compAccentColour }, // above 0 dB the meter is simply full
+        {-60.0f, 346.0f, paletteBlue},
+        {-80.0f, 346.0f, paletteBlue},
+        {-30.0f, 227.0f, paletteBlue},
+        {-3.0f, 346.0f - 238.0f * 57.0f / 60.0f, paletteBlue},
+        {-2.9f, 346.0f - 238.0f * 57.1f / 60.0f, compAccentColour},
+        {0.0f, 108.0f, compAccentColour},
+        {6.0f, 108.0f, compAccentColour}, // above 0 dB the meter is simply full
     };
 
     for (const auto& c : cases)
@@ -527,20 +541,20 @@ TEST (QuiroCompDisplayFormulas, MetersAndThresholdMark)
 //==============================================================================
 namespace
 {
-    bool isNear (juce::Colour actual, juce::Colour expected, int tolerance = 6)
-    {
-        return kittest::channelDistance (actual, expected) <= tolerance;
-    }
+bool isNear (juce::Colour actual, juce::Colour expected, int tolerance = 6)
+{
+    return kittest::channelDistance (actual, expected) <= tolerance;
+}
 
-    // Any pixel within the radius close to the colour.
-    bool colourNear (const juce::Image& image, juce::Point<float> centre, juce::Colour colour, int radius = 2)
-    {
-        for (int dy = -radius; dy <= radius; ++dy)
-            for (int dx = -radius; dx <= radius; ++dx)
-                if (isNear (image.getPixelAt (juce::roundToInt (centre.x) + dx, juce::roundToInt (centre.y) + dy), colour, 24))
-                    return true;
-        return false;
-    }
+// Any pixel within the radius close to the colour.
+bool colourNear (const juce::Image& image, juce::Point<float> centre, juce::Colour colour, int radius = 2)
+{
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx)
+            if (isNear (image.getPixelAt (juce::roundToInt (centre.x) + dx, juce::roundToInt (centre.y) + dy), colour, 24))
+                return true;
+    return false;
+}
 } // namespace
 
 TEST_F (EditorFixture, DisplaysLandWhereTheFormulasPutThemAndRenderToPng)
@@ -578,10 +592,10 @@ TEST_F (EditorFixture, DisplaysLandWhereTheFormulasPutThemAndRenderToPng)
     EXPECT_TRUE (isNear (image.getPixelAt (300, 317), track));
 
     // Curve: above the threshold the ratio line, below it the diagonal.
-    for (float in : { -5.0f, -15.0f, -45.0f, -55.0f })
-        EXPECT_TRUE (colourNear (image, { levelToX (graph, in), levelToY (graph, transferCurveOutputDb (in, threshold, ratio)) }, compAccentColour))
+    for (float in : {-5.0f, -15.0f, -45.0f, -55.0f})
+        EXPECT_TRUE (colourNear (image, {levelToX (graph, in), levelToY (graph, transferCurveOutputDb (in, threshold, ratio))}, compAccentColour))
             << in;
-    EXPECT_FALSE (colourNear (image, { levelToX (graph, -5.0f), levelToY (graph, -5.0f) }, compAccentColour)) << "no diagonal above T";
+    EXPECT_FALSE (colourNear (image, {levelToX (graph, -5.0f), levelToY (graph, -5.0f)}, compAccentColour)) << "no diagonal above T";
 
     // Threshold line, tinted, at x = 490.
     const auto lineX = (int) levelToX (graph, threshold);

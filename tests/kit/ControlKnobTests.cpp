@@ -13,42 +13,41 @@ static_assert (! std::is_move_constructible_v<ControlKnob> && ! std::is_move_ass
 
 namespace
 {
-    // The smallest processor that owns a parameter tree.
-    struct TreeProcessor : juce::AudioProcessor
+// The smallest processor that owns a parameter tree.
+struct TreeProcessor : juce::AudioProcessor
+{
+    TreeProcessor()
+        : parameters (*this, nullptr, "STATE", makeLayout())
     {
-        TreeProcessor()
-            : parameters (*this, nullptr, "STATE", makeLayout())
-        {
-        }
+    }
 
-        static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
-        {
-            juce::AudioProcessorValueTreeState::ParameterLayout layout;
-            layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "gain", 1 }, "Gain",
-                                                                     juce::NormalisableRange<float> (-18.0f, 18.0f, 0.1f), 0.0f));
-            return layout;
-        }
+    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{"gain", 1}, "Gain", juce::NormalisableRange<float> (-18.0f, 18.0f, 0.1f), 0.0f));
+        return layout;
+    }
 
-        const juce::String getName() const override { return "Tree"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        using AudioProcessor::processBlock;
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
+    const juce::String getName() const override { return "Tree"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    using AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
 
-        juce::AudioProcessorValueTreeState parameters;
-    };
+    juce::AudioProcessorValueTreeState parameters;
+};
 } // namespace
 
 TEST (ControlKnob, StartsEmptyAndUnbound)
@@ -90,14 +89,14 @@ TEST (ControlKnob, BoundKnobsDieCleanlyWhileTheParameterIsAutomated)
     TreeProcessor processor;
     auto* gain = processor.parameters.getParameter ("gain");
 
-    std::atomic<bool> running { true };
-    std::thread automation ([&] {
+    std::atomic<bool> running{true};
+    std::thread automation ([&]
+                            {
         for (int i = 0; running; ++i)
         {
             gain->setValueNotifyingHost ((float) (i % 100) / 99.0f);
             std::this_thread::sleep_for (std::chrono::microseconds (200));
-        }
-    });
+        } });
 
     for (int round = 0; round < 40; ++round)
     {

@@ -6,31 +6,30 @@
 
 namespace
 {
-    const juce::Colour accent (0xfff2aa55);
-    const juce::Colour green (0xff00ff00);
+const juce::Colour accent (0xfff2aa55);
+const juce::Colour green (0xff00ff00);
 
-    constexpr float startAngle = -2.35619449f; // 7:30
-    constexpr float endAngle = 2.35619449f;    // 4:30
+constexpr float startAngle = -2.35619449f; // 7:30
+constexpr float endAngle = 2.35619449f;    // 4:30
 
-    struct KnobFixture : ::testing::Test
+struct KnobFixture : ::testing::Test
+{
+    VeskarControlLookAndFeel lookAndFeel{accent};
+    juce::Slider slider;
+
+    KnobFixture()
     {
-        VeskarControlLookAndFeel lookAndFeel { accent };
-        juce::Slider slider;
+        slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+        slider.setColour (juce::Slider::rotarySliderFillColourId, green);
+    }
 
-        KnobFixture()
-        {
-            slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-            slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-            slider.setColour (juce::Slider::rotarySliderFillColourId, green);
-        }
-
-        juce::Image drawKnob (int width, int height, float position)
-        {
-            return kittest::render (width, height, [&] (juce::Graphics& g) {
-                lookAndFeel.drawRotarySlider (g, 0, 0, width, height, position, startAngle, endAngle, slider);
-            });
-        }
-    };
+    juce::Image drawKnob (int width, int height, float position)
+    {
+        return kittest::render (width, height, [&] (juce::Graphics& g)
+                                { lookAndFeel.drawRotarySlider (g, 0, 0, width, height, position, startAngle, endAngle, slider); });
+    }
+};
 } // namespace
 
 //==============================================================================
@@ -41,17 +40,17 @@ TEST (Palette, PaletteAndAccentColoursAreParsedFromTheirArgbStrings)
         const juce::Colour& colour;
         juce::uint32 argb;
     } cases[] = {
-        { paletteBackground, 0xff121416 },
-        { palettePanel, 0xff1b2025 },
-        { paletteControl, 0xff222932 },
-        { paletteText, 0xffeef2f3 },
-        { paletteDimText, 0xff89949d },
-        { paletteBlue, 0xff66c7e8 },
-        { paletteRed, 0xffff6b6b },
-        { eqAccentColour, 0xffc6d85d },
-        { deEssAccentColour, 0xffe4ca62 },
-        { compAccentColour, 0xfff2aa55 },
-        { delayAccentColour, 0xff78d6b1 },
+        {paletteBackground, 0xff121416},
+        {palettePanel, 0xff1b2025},
+        {paletteControl, 0xff222932},
+        {paletteText, 0xffeef2f3},
+        {paletteDimText, 0xff89949d},
+        {paletteBlue, 0xff66c7e8},
+        {paletteRed, 0xffff6b6b},
+        {eqAccentColour, 0xffc6d85d},
+        {deEssAccentColour, 0xffe4ca62},
+        {compAccentColour, 0xfff2aa55},
+        {delayAccentColour, 0xff78d6b1},
     };
 
     for (const auto& c : cases)
@@ -79,13 +78,13 @@ TEST_F (KnobFixture, DrawsNothingWhenTheSmallerSideIs22PixelsOrLess)
         int width, height;
         bool drawsSomething;
     } cases[] = {
-        { 10, 10, false },
-        { 22, 22, false },
-        { 22, 200, false },
-        { 200, 22, false },
-        { 23, 23, true },
-        { 23, 200, true },
-        { 120, 120, true },
+        {10, 10, false},
+        {22, 22, false},
+        {22, 200, false},
+        {200, 22, false},
+        {23, 23, true},
+        {23, 200, true},
+        {120, 120, true},
     };
 
     for (const auto& c : cases)
@@ -100,10 +99,10 @@ TEST_F (KnobFixture, ValueArcOnlyAboveTheMinimum)
         float position;
         bool arcExpected;
     } cases[] = {
-        { 0.0f, false },
-        { 0.0001f, false },
-        { 0.25f, true },
-        { 1.0f, true },
+        {0.0f, false},
+        {0.0001f, false},
+        {0.25f, true},
+        {1.0f, true},
     };
 
     for (const auto& c : cases)
@@ -125,7 +124,8 @@ TEST_F (KnobFixture, ValueArcEndsAtTheValueAngle)
     // left half of the track and leaves the right half alone.
     const auto image = drawKnob (120, 120, 0.5f);
     const auto radius = 53.0f;
-    const auto onTrack = [&] (float angle) {
+    const auto onTrack = [&] (float angle)
+    {
         return image.getPixelAt (juce::roundToInt (60.0f + radius * std::sin (angle)),
                                  juce::roundToInt (60.0f - radius * std::cos (angle)));
     };
@@ -144,7 +144,7 @@ TEST_F (KnobFixture, DisabledKnobDrawsEveryLayerAtReducedAlpha)
 
     // Probes where a single layer is drawn: the track at nine o'clock, the
     // middle tick, and the knob body's centre (opaque layers above each other).
-    const juce::Point<int> singleLayer[] = { { 7, 60 }, { 60, 3 } };
+    const juce::Point<int> singleLayer[] = {{7, 60}, {60, 3}};
     for (auto p : singleLayer)
     {
         const auto a = (float) enabled.getPixelAt (p.x, p.y).getAlpha();
@@ -171,16 +171,16 @@ TEST_F (KnobFixture, HoverRingOnlyOnAnEnabledKnobUnderTheMouse)
     {
         bool enabled;
         bool ringExpected;
-    } cases[] = { { true, true }, { false, false } };
+    } cases[] = {{true, true}, {false, false}};
 
     for (const auto& c : cases)
     {
         slider.setEnabled (c.enabled);
-        kittest::hoverMouse (slider, { 300.0f, 300.0f }); // outside
+        kittest::hoverMouse (slider, {300.0f, 300.0f}); // outside
         ASSERT_FALSE (slider.isMouseOverOrDragging());
         const auto away = drawKnob (120, 120, 0.0f);
 
-        kittest::hoverMouse (slider, { 60.0f, 60.0f });
+        kittest::hoverMouse (slider, {60.0f, 60.0f});
         ASSERT_TRUE (slider.isMouseOverOrDragging());
         const auto over = drawKnob (120, 120, 0.0f);
 
@@ -202,39 +202,37 @@ TEST_F (KnobFixture, HoverRingOnlyOnAnEnabledKnobUnderTheMouse)
 //==============================================================================
 namespace
 {
-    struct PanelCase
-    {
-        bool enabled, highlighted, down;
-        juce::uint32 top, bottom, outline;
-    };
+struct PanelCase
+{
+    bool enabled, highlighted, down;
+    juce::uint32 top, bottom, outline;
+};
 
-    juce::Colour expectedGradientAt (const PanelCase& c, float y, float height)
-    {
-        const auto proportion = (y - 0.5f) / (height - 1.0f);
-        return juce::Colour (c.top).interpolatedWith (juce::Colour (c.bottom), proportion);
-    }
+juce::Colour expectedGradientAt (const PanelCase& c, float y, float height)
+{
+    const auto proportion = (y - 0.5f) / (height - 1.0f);
+    return juce::Colour (c.top).interpolatedWith (juce::Colour (c.bottom), proportion);
+}
 } // namespace
 
 TEST (ControlPanel, GradientAndOutlineFollowTheState)
 {
     const PanelCase cases[] = {
-        { true, false, false, 0xff282f36, 0xff1b2127, 0xff4f5a64 },
-        { true, true, false, 0xff303840, 0xff1b2127, 0xff7b858e },
-        { true, false, true, 0xff171c21, 0xff222930, 0xff4f5a64 },
-        { true, true, true, 0xff171c21, 0xff222930, 0xff7b858e }, // down keeps its gradient
+        {true, false, false, 0xff282f36, 0xff1b2127, 0xff4f5a64},
+        {true, true, false, 0xff303840, 0xff1b2127, 0xff7b858e},
+        {true, false, true, 0xff171c21, 0xff222930, 0xff4f5a64},
+        {true, true, true, 0xff171c21, 0xff222930, 0xff7b858e}, // down keeps its gradient
     };
 
     constexpr int w = 100, h = 40;
 
     for (const auto& c : cases)
     {
-        const auto image = kittest::render (w, h, [&] (juce::Graphics& g) {
-            VeskarControlLookAndFeel::drawControlPanel (g, { 0.0f, 0.0f, (float) w, (float) h },
-                                                        c.enabled, c.highlighted, c.down);
-        });
+        const auto image = kittest::render (w, h, [&] (juce::Graphics& g)
+                                            { VeskarControlLookAndFeel::drawControlPanel (g, {0.0f, 0.0f, (float) w, (float) h}, c.enabled, c.highlighted, c.down); });
 
         const auto label = juce::String (c.highlighted ? "highlighted " : "") + (c.down ? "down" : "up");
-        for (int row : { 3, 20, 36 })
+        for (int row : {3, 20, 36})
             EXPECT_LE (kittest::channelDistance (image.getPixelAt (50, row), expectedGradientAt (c, (float) row + 0.5f, (float) h)), 3)
                 << label << " row " << row;
 
@@ -244,9 +242,8 @@ TEST (ControlPanel, GradientAndOutlineFollowTheState)
 
 TEST (ControlPanel, DisabledPanelIsDrawnAtAlpha04)
 {
-    const auto image = kittest::render (100, 40, [] (juce::Graphics& g) {
-        VeskarControlLookAndFeel::drawControlPanel (g, { 0.0f, 0.0f, 100.0f, 40.0f }, false, true, true);
-    });
+    const auto image = kittest::render (100, 40, [] (juce::Graphics& g)
+                                        { VeskarControlLookAndFeel::drawControlPanel (g, {0.0f, 0.0f, 100.0f, 40.0f}, false, true, true); });
 
     EXPECT_NEAR (image.getPixelAt (50, 20).getAlpha(), 102, 2);
 }
@@ -262,14 +259,13 @@ TEST (ComboBoxDrawing, SeparatorRuleNeedsMoreThan14Pixels)
     {
         int height;
         bool ruleExpected;
-    } cases[] = { { 10, false }, { 14, false }, { 15, true }, { 30, true } };
+    } cases[] = {{10, false}, {14, false}, {15, true}, {30, true}};
 
     for (const auto& c : cases)
     {
         box.setSize (w, c.height);
-        const auto image = kittest::render (w, c.height, [&] (juce::Graphics& g) {
-            lf.drawComboBox (g, w, c.height, false, 0, 0, 0, 0, box);
-        });
+        const auto image = kittest::render (w, c.height, [&] (juce::Graphics& g)
+                                            { lf.drawComboBox (g, w, c.height, false, 0, 0, 0, 0, box); });
 
         // The rule is one pixel wide at x = width - 30, from y = 7 to height - 7.
         const auto row = juce::jmin (7, c.height - 2);
@@ -308,12 +304,11 @@ TEST (ToggleDrawing, TickBarInTheAccentOnlyWhenOn)
     juce::ToggleButton button ("");
     button.setSize (150, 30);
 
-    for (bool on : { false, true })
+    for (bool on : {false, true})
     {
         button.setToggleState (on, juce::dontSendNotification);
-        const auto image = kittest::render (150, 30, [&] (juce::Graphics& g) {
-            lf.drawToggleButton (g, button, false, false);
-        });
+        const auto image = kittest::render (150, 30, [&] (juce::Graphics& g)
+                                            { lf.drawToggleButton (g, button, false, false); });
 
         // Bar (7, 13, 8, 4) inside the box (3, 8, 16, 14).
         EXPECT_EQ (image.getPixelAt (10, 14) == accent, on);
@@ -328,14 +323,12 @@ TEST (TextButtonDrawing, BackgroundIsTheControlPanel)
     juce::TextButton button ("SYNC");
     button.setSize (80, 26);
 
-    for (bool down : { false, true })
+    for (bool down : {false, true})
     {
-        const auto viaButton = kittest::render (80, 26, [&] (juce::Graphics& g) {
-            lf.drawButtonBackground (g, button, juce::Colours::red, true, down);
-        });
-        const auto panel = kittest::render (80, 26, [&] (juce::Graphics& g) {
-            VeskarControlLookAndFeel::drawControlPanel (g, { 0.0f, 0.0f, 80.0f, 26.0f }, true, true, down);
-        });
+        const auto viaButton = kittest::render (80, 26, [&] (juce::Graphics& g)
+                                                { lf.drawButtonBackground (g, button, juce::Colours::red, true, down); });
+        const auto panel = kittest::render (80, 26, [&] (juce::Graphics& g)
+                                            { VeskarControlLookAndFeel::drawControlPanel (g, {0.0f, 0.0f, 80.0f, 26.0f}, true, true, down); });
         EXPECT_TRUE (kittest::imagesEqual (viaButton, panel)) << "down " << down;
     }
 }
@@ -348,15 +341,18 @@ TEST (TextButtonDrawing, TextColourFollowsToggleStateAndMovesDownWhenPressed)
     button.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffff0000));
     button.setColour (juce::TextButton::textColourOnId, green);
 
-    const auto topRow = [] (const juce::Image& image) {
+    const auto topRow = [] (const juce::Image& image)
+    {
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
                 if (image.getPixelAt (x, y).getAlpha() > 100)
                     return y;
         return -1;
     };
-    const auto textOf = [&] (bool down) {
-        return kittest::render (80, 26, [&] (juce::Graphics& g) { lf.drawButtonText (g, button, false, down); });
+    const auto textOf = [&] (bool down)
+    {
+        return kittest::render (80, 26, [&] (juce::Graphics& g)
+                                { lf.drawButtonText (g, button, false, down); });
     };
 
     const auto up = textOf (false);
@@ -364,7 +360,8 @@ TEST (TextButtonDrawing, TextColourFollowsToggleStateAndMovesDownWhenPressed)
     ASSERT_GE (topRow (up), 0);
     EXPECT_EQ (topRow (pressed), topRow (up) + 1);
 
-    const auto isRed = [] (juce::Colour c) { return c.getAlpha() > 100 && c.getRed() > 200 && c.getGreen() < 60; };
+    const auto isRed = [] (juce::Colour c)
+    { return c.getAlpha() > 100 && c.getRed() > 200 && c.getGreen() < 60; };
     EXPECT_GT (kittest::countPixels (up, isRed), 0);
     EXPECT_EQ (kittest::countPixels (up, kittest::isGreenish), 0);
 
@@ -373,7 +370,8 @@ TEST (TextButtonDrawing, TextColourFollowsToggleStateAndMovesDownWhenPressed)
     EXPECT_GT (kittest::countPixels (on, kittest::isGreenish), 0);
     EXPECT_EQ (kittest::countPixels (on, isRed), 0);
 
-    const auto maxAlpha = [] (const juce::Image& image) {
+    const auto maxAlpha = [] (const juce::Image& image)
+    {
         int result = 0;
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
@@ -389,7 +387,7 @@ TEST (PopupMenuDrawing, IdealItemSizes)
 {
     VeskarControlLookAndFeel lf (accent);
 
-    for (int standardHeight : { 0, 10, 40 })
+    for (int standardHeight : {0, 10, 40})
     {
         int w = 0, h = 0;
         lf.getIdealPopupMenuItemSize ({}, true, standardHeight, w, h);
@@ -415,17 +413,16 @@ TEST (PopupMenuDrawing, SeparatorIsAOnePixelRuleInsetBy10)
         juce::Rectangle<int> area;
         int firstColumn, lastColumn; // -1: nothing drawn
     } cases[] = {
-        { { 0, 0, 20, 7 }, -1, -1 },
-        { { 0, 0, 21, 7 }, 10, 10 },
-        { { 0, 0, 100, 7 }, 10, 89 },
-        { { 5, 4, 100, 9 }, 15, 94 },
+        {{0, 0, 20, 7}, -1, -1},
+        {{0, 0, 21, 7}, 10, 10},
+        {{0, 0, 100, 7}, 10, 89},
+        {{5, 4, 100, 9}, 15, 94},
     };
 
     for (const auto& c : cases)
     {
-        const auto image = kittest::render (120, 20, [&] (juce::Graphics& g) {
-            lf.drawPopupMenuItem (g, c.area, true, true, true, true, true, "text", "Ctrl+S", nullptr, nullptr);
-        });
+        const auto image = kittest::render (120, 20, [&] (juce::Graphics& g)
+                                            { lf.drawPopupMenuItem (g, c.area, true, true, true, true, true, "text", "Ctrl+S", nullptr, nullptr); });
 
         const auto span = kittest::litColumns (image, 0);
         EXPECT_EQ (span.first, c.firstColumn) << c.area.toString();
@@ -435,7 +432,8 @@ TEST (PopupMenuDrawing, SeparatorIsAOnePixelRuleInsetBy10)
         {
             const auto row = c.area.getY() + c.area.getHeight() / 2;
             EXPECT_EQ (image.getPixelAt (span.first, row), juce::Colour (0xff35414a));
-            EXPECT_EQ (kittest::countPixels (image, [] (juce::Colour p) { return p.getAlpha() != 0; }),
+            EXPECT_EQ (kittest::countPixels (image, [] (juce::Colour p)
+                                             { return p.getAlpha() != 0; }),
                        span.last - span.first + 1);
         }
     }
@@ -447,9 +445,8 @@ TEST (PopupMenuDrawing, HighlightAndTickRectangles)
     const juce::Rectangle<int> area (0, 0, 200, 25);
     const juce::Colour highlight (0xff2c363e);
 
-    const auto highlighted = kittest::render (200, 25, [&] (juce::Graphics& g) {
-        lf.drawPopupMenuItem (g, area, false, true, true, true, false, {}, {}, nullptr, nullptr);
-    });
+    const auto highlighted = kittest::render (200, 25, [&] (juce::Graphics& g)
+                                              { lf.drawPopupMenuItem (g, area, false, true, true, true, false, {}, {}, nullptr, nullptr); });
 
     EXPECT_EQ (highlighted.getPixelAt (3, 1), highlight);
     EXPECT_EQ (highlighted.getPixelAt (196, 23), highlight);
@@ -465,9 +462,8 @@ TEST (PopupMenuDrawing, HighlightAndTickRectangles)
     EXPECT_EQ (highlighted.getPixelAt (11, 12), highlight);
     EXPECT_EQ (highlighted.getPixelAt (9, 15), highlight);
 
-    const auto inactive = kittest::render (200, 25, [&] (juce::Graphics& g) {
-        lf.drawPopupMenuItem (g, area, false, false, true, true, false, {}, {}, nullptr, nullptr);
-    });
+    const auto inactive = kittest::render (200, 25, [&] (juce::Graphics& g)
+                                           { lf.drawPopupMenuItem (g, area, false, false, true, true, false, {}, {}, nullptr, nullptr); });
 
     EXPECT_EQ (inactive.getPixelAt (100, 12).getAlpha(), 0) << "no highlight on an inactive item";
     EXPECT_NEAR (inactive.getPixelAt (9, 12).getAlpha(), 76, 1);
@@ -490,22 +486,20 @@ TEST (PopupMenuDrawing, ShortcutThenSubMenuTakeSpaceFromTheRight)
         int maxLastColumn; // rightmost lit column must not pass this
         int minLastColumn; // and must reach at least this; -1: nothing drawn
     } cases[] = {
-        { 300, "", false, 287, 270 },
-        { 300, " ", false, 217, 200 },
-        { 300, "", true, 288, 279 }, // the arrow fills its 10 pixels; allow its anti-aliased edge
-        { 300, " ", true, 218, 209 },
-        { 300, "X", false, 287, 279 },
-        { 100, "X", false, 87, 79 },
-        { 100, " ", false, -1, -1 },
-        { 80, " ", true, -1, -1 },
+        {300, "", false, 287, 270},
+        {300, " ", false, 217, 200},
+        {300, "", true, 288, 279}, // the arrow fills its 10 pixels; allow its anti-aliased edge
+        {300, " ", true, 218, 209},
+        {300, "X", false, 287, 279},
+        {100, "X", false, 87, 79},
+        {100, " ", false, -1, -1},
+        {80, " ", true, -1, -1},
     };
 
     for (const auto& c : cases)
     {
-        const auto image = kittest::render (c.width, 25, [&] (juce::Graphics& g) {
-            lf.drawPopupMenuItem (g, { 0, 0, c.width, 25 }, false, true, false, false, c.subMenu,
-                                  longText, c.shortcut, nullptr, &white);
-        });
+        const auto image = kittest::render (c.width, 25, [&] (juce::Graphics& g)
+                                            { lf.drawPopupMenuItem (g, {0, 0, c.width, 25}, false, true, false, false, c.subMenu, longText, c.shortcut, nullptr, &white); });
 
         const auto span = kittest::litColumns (image);
         const auto label = juce::String (c.width) + " '" + c.shortcut + "' " + (c.subMenu ? "sub" : "");
@@ -525,7 +519,8 @@ TEST (PopupMenuDrawing, ShortcutThenSubMenuTakeSpaceFromTheRight)
 TEST (PopupMenuDrawing, BackgroundAndOutline)
 {
     VeskarControlLookAndFeel lf (accent);
-    const auto image = kittest::render (60, 40, [&] (juce::Graphics& g) { lf.drawPopupMenuBackground (g, 60, 40); });
+    const auto image = kittest::render (60, 40, [&] (juce::Graphics& g)
+                                        { lf.drawPopupMenuBackground (g, 60, 40); });
 
     EXPECT_EQ (image.getPixelAt (30, 20), juce::Colour (0xff1a2127));
     EXPECT_EQ (image.getPixelAt (0, 20), juce::Colour (0xff4b5862));

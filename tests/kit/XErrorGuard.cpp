@@ -6,11 +6,15 @@
 
 namespace
 {
-    int ignoreXError (Display*, XErrorEvent*) { return 0; }
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
 
-    const bool xPrepared = [] {
-        XInitThreads();
-        XSetErrorHandler (ignoreXError);
-        return true;
-    }();
+const bool xPrepared = []
+{
+    XInitThreads();
+    XSetErrorHandler (ignoreXError);
+    return true;
+}();
 } // namespace
