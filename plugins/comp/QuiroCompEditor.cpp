@@ -142,6 +142,16 @@ juce::Rectangle<float> thresholdMark (juce::Rectangle<float> graph, float thresh
 } // namespace QuiroCompDisplay
 
 //==============================================================================
+template <typename Attachment, typename Control>
+std::unique_ptr<Attachment> QuiroCompEditor::makeAttachment (const char* parameterId, Control& control)
+{
+    if (processorRef.parameters.getParameter (parameterId) == nullptr)
+        return {};
+
+    return std::make_unique<Attachment> (processorRef.parameters, parameterId, control);
+}
+
+//==============================================================================
 QuiroCompEditor::QuiroCompEditor (QuiroCompProcessor& p)
     : AudioProcessorEditor (p)
     , processorRef (p)
@@ -179,10 +189,9 @@ QuiroCompEditor::QuiroCompEditor (QuiroCompProcessor& p)
         toggle->setColour (juce::ToggleButton::tickColourId, compAccentColour);
     }
 
-    auto& tree = processorRef.parameters;
-    modeAttachment = std::make_unique<ComboBoxAttachment> (tree, "mode", modeBox);
-    autoReleaseAttachment = std::make_unique<ButtonAttachment> (tree, "auto", autoReleaseButton);
-    peakLimitAttachment = std::make_unique<ButtonAttachment> (tree, "limit", peakLimitButton);
+    modeAttachment = makeAttachment<ComboBoxAttachment> ("mode", modeBox);
+    autoReleaseAttachment = makeAttachment<ButtonAttachment> ("auto", autoReleaseButton);
+    peakLimitAttachment = makeAttachment<ButtonAttachment> ("limit", peakLimitButton);
 
     setResizable (false, false);
     setSize (editorWidth, editorHeight);
@@ -225,7 +234,7 @@ void QuiroCompEditor::setupKnob (ControlKnob& knob, const char* parameterId, con
     if (parameter == nullptr)
         return;
 
-    knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.parameters, parameterId, slider);
+    knob.attachment = makeAttachment<juce::AudioProcessorValueTreeState::SliderAttachment> (parameterId, slider);
 
     const auto& range = parameter->getNormalisableRange();
     const auto defaultValue = range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getDefaultValue())));
