@@ -89,6 +89,24 @@ double waitUntil (Condition condition, int timeoutMs)
     return juce::Time::getMillisecondCounterHiRes() - start;
 }
 
+void writePng (const juce::Image& image, const juce::String& fileName)
+{
+    auto file = juce::File::getCurrentWorkingDirectory().getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+// Pictures the popup menu that is open over the editor, for a reviewer to look at.
+void writeOpenMenuPicture (juce::Component& editor, const juce::String& fileName)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != &editor && window->isVisible())
+            writePng (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), fileName);
+}
+
 struct EditorFixture : ::testing::Test
 {
     QuiroCompProcessor processor;
@@ -310,6 +328,7 @@ TEST_F (EditorFixture, TimerLeavesTheBoxAloneWhileItsPopupIsOpen)
     box.showPopup();
     kittest::pumpMessages (50);
     ASSERT_TRUE (box.isPopupActive());
+    writeOpenMenuPicture (*editor, "QuiroCompPresetMenu.png");
 
     processor.setCurrentProgram (8);
     kittest::pumpMessages (150);
