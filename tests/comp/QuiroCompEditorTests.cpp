@@ -638,3 +638,57 @@ TEST_F (EditorFixture, DisplaysLandWhereTheFormulasPutThemAndRenderToPng)
     EXPECT_EQ (image.getPixelAt (3, 3), paletteBackground);
     EXPECT_EQ (image.getPixelAt (100, 300), palettePanel);
 }
+
+TEST_F (EditorFixture, ShowsWhatTheAudioThreadPublished)
+{
+    using namespace QuiroCompDisplay;
+
+    auto setParameter = [&] (const char* id, float value)
+    {
+        auto* p = processor.parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    };
+    setParameter ("threshold", -12.0f);
+    setParameter ("ratio", 2.0f);
+
+    // A second of a full-scale 1 kHz tone: about 4.5 dB of reduction.
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 480;
+    processor.prepareToPlay (rate, blockSize);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int n = 0, pos = 0; n < 100; ++n)
+    {
+        for (int i = 0; i < blockSize; ++i, ++pos)
+            for (int ch = 0; ch < 2; ++ch)
+                block.setSample (ch, i, (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * pos / rate));
+        processor.processBlock (block, midi);
+    }
+
+    const auto reduction = processor.gainReductionDb.load();
+    ASSERT_GT (reduction, 1.0f);
+    ASSERT_LT (reduction, 17.0f);
+
+    openEditor();
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    const auto track = gainReductionBarTrack (graphArea (900));
+    const auto expected = gainReductionBarFill (track, reduction);
+
+    // The bar's left end, found along its middle row.
+    int firstFilled = -1;
+    for (int x = (int) track.getX(); x < (int) track.getRight() && firstFilled < 0; ++x)
+        if (isNear (image.getPixelAt (x, 317), compAccentColour, 40))
+            firstFilled = x;
+
+    EXPECT_NEAR ((float) firstFilled, expected.getX(), 2.0f);
+
+    // The input meter's bar top at the published level.
+    const juce::Rectangle<float> meter (150.0f, 108.0f, 20.0f, 238.0f);
+    const auto meterTop = meterFill (meter, processor.inputLevelDb.load()).getY();
+    int firstLit = -1;
+    for (int y = 108; y < 346 && firstLit < 0; ++y)
+        if (isNear (image.getPixelAt (160, y), meterColour (processor.inputLevelDb.load()), 40))
+            firstLit = y;
+
+    EXPECT_NEAR ((float) firstLit, meterTop, 2.0f);
+}
