@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
     constexpr std::uint32_t bypassParamId = 0x62797073;  // 'byps'
@@ -295,6 +297,75 @@ TEST_P (HostedInstance, OutputStaysFiniteAtEveryRateAndBlockSize)
     }
 
     runAllRates ("moved parameters");
+}
+
+TEST_P (HostedInstance, HostBypassPassesTheInputThrough)
+{
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+
+    instance->prepareToPlay (48000.0, 512);
+    moveEveryParameter (*instance);
+    bypass->setValueNotifyingHost (1.0f);
+
+    const auto signal = makeMusicSignal (48000.0, 4096);
+    juce::AudioBuffer<float> buffer (std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 512);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < signal.getNumSamples(); start += 512)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.copyFrom (ch, 0, signal, ch % signal.getNumChannels(), start, 512);
+
+        instance->processBlock (buffer, midi);
+
+        for (int ch = 0; ch < instance->getTotalNumOutputChannels(); ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), signal.getSample (ch % signal.getNumChannels(), start + i))
+                    << "channel " << ch << ", sample " << start + i;
+    }
+}
+
+TEST_P (HostedInstance, InstancesRunningSideBySideDoNotAffectEachOther)
+{
+    // Two identically set instances and a differently set third one process
+    // in turn, as in one DAW session; the twins must stay sample-identical.
+    auto twin = loadHostedInstance (module());
+    auto other = loadHostedInstance (module());
+    ASSERT_NE (twin, nullptr);
+    ASSERT_NE (other, nullptr);
+
+    for (auto* p : { instance.get(), twin.get(), other.get() })
+        p->prepareToPlay (48000.0, 512);
+
+    moveEveryParameter (*other);
+
+    const auto signal = makeMusicSignal (48000.0, 48000 / 2);
+    const int channels = std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    juce::AudioBuffer<float> a (channels, 512), b (channels, 512), c (channels, 512);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start + 512 <= signal.getNumSamples(); start += 512)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            a.copyFrom (ch, 0, signal, ch % signal.getNumChannels(), start, 512);
+            b.copyFrom (ch, 0, signal, ch % signal.getNumChannels(), start, 512);
+            c.copyFrom (ch, 0, signal, (ch + 1) % signal.getNumChannels(), start, 512);
+            c.applyGain (ch, 0, 512, 1.5f);
+        }
+
+        instance->processBlock (a, midi);
+        other->processBlock (c, midi);
+        twin->processBlock (b, midi);
+
+        for (int ch = 0; ch < instance->getTotalNumOutputChannels(); ++ch)
+            ASSERT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), 512 * sizeof (float)), 0)
+                << "the twins differ in channel " << ch << " of the block at sample " << start;
+    }
+
+    twin->releaseResources();
+    other->releaseResources();
 }
 
 QUIRO_INSTANTIATE_FOR_EVERY_MODULE (HostedInstance);

@@ -91,13 +91,17 @@ TEST_P (Bundle, ManifestNamesTheModuleAndItsThreeClasses)
         EXPECT_EQ (entry["SDKVersion"].toString(), "VST 3.7.12");
 
         if (expected[i].isFx)
+        {
             EXPECT_EQ (stringsOf (entry["Sub Categories"]), juce::StringArray ("Fx"));
+        }
     }
 
     // A "Compatibility" section would list classes this module replaces: none.
     if (const auto* compatibility = info["Compatibility"].getArray())
+    {
         for (const auto& entry : *compatibility)
             EXPECT_TRUE (stringsOf (entry["Old"]).isEmpty()) << juce::JSON::toString (entry, true);
+    }
 }
 
 QUIRO_INSTANTIATE_FOR_EVERY_MODULE (Bundle);

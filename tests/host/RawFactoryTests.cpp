@@ -86,9 +86,9 @@ namespace
     class MemoryStream final : public IBStream
     {
     public:
-        tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+        tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
         {
-            if (FUnknownPrivate::iidEqual (iid, IBStream::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+            if (FUnknownPrivate::iidEqual (queried, IBStream::iid) || FUnknownPrivate::iidEqual (queried, FUnknown::iid))
             {
                 addRef();
                 *obj = static_cast<IBStream*> (this);
@@ -202,7 +202,9 @@ namespace
             factory = nullptr;
 
             if (raw != nullptr && raw->entered)
+            {
                 EXPECT_TRUE (raw->exit()) << "ModuleExit failed";
+            }
 
             raw.reset();
         }
@@ -279,7 +281,9 @@ TEST_P (RawFactory, ListsAudioModuleControllerAndCompatibilityClassesInOrder)
         EXPECT_STREQ (info.sdkVersion, "VST 3.7.12");
 
         if (expected[i].subCategories != nullptr)
+        {
             EXPECT_STREQ (info.subCategories, expected[i].subCategories);
+        }
 
         const auto words = wordsOf (info.cid);
         EXPECT_EQ (classIdHex (words), classIdHex (expectedClassIdWords (row(), expected[i].kind)));
