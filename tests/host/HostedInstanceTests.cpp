@@ -110,6 +110,7 @@ TEST_P (HostedInstance, ShowsTheParametersInLayoutOrderThenBypassAndProgram)
         const auto& expected = row().parameters[(size_t) i];
         SCOPED_TRACE (expected.id.toStdString());
         EXPECT_EQ (parameters[i]->getName (1024), expected.name);
+        EXPECT_EQ (parameters[i]->getLabel(), expected.label);
         EXPECT_EQ (hostedIdOf (parameters[i]), juce::String (vst3ParamIdFor (expected.id)));
     }
 

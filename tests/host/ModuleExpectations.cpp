@@ -15,19 +15,19 @@ namespace
         row.pluginCode = "QrCp";
         row.version = "1.0.0";
         row.parameters = {
-            { "threshold", "Threshold" },
+            { "threshold", "Threshold", " dB" },
             { "ratio", "Ratio" },
-            { "attack", "Attack" },
-            { "release", "Release" },
-            { "makeup", "Makeup" },
+            { "attack", "Attack", " ms" },
+            { "release", "Release", " ms" },
+            { "makeup", "Makeup", " dB" },
             { "mix", "Mix" },
-            { "trim", "Trim" },
+            { "trim", "Trim", " dB" },
             { "auto", "Auto Release" },
             { "mode", "Character" },
             { "warm", "Warm" },
             { "character", "Character" },
             { "limit", "Peak Limit" },
-            { "schpf", "Sidechain HPF" },
+            { "schpf", "Sidechain HPF", " Hz" },
         };
         row.programNames = { "Clean Vocal",
                              "Gentle Bus",

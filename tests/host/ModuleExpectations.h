@@ -14,8 +14,9 @@ struct ModuleExpectations
 {
     struct Parameter
     {
-        juce::String id;   // the tree's parameter ID, hashed into the VST3 ParamID
-        juce::String name; // the title the host shows
+        juce::String id;    // the tree's parameter ID, hashed into the VST3 ParamID
+        juce::String name;  // the title the host shows
+        juce::String label; // the units the host shows next to the value, often empty
     };
 
     juce::String name;             // product name; the bundle is "<name>.vst3"
