@@ -50,7 +50,7 @@ TEST (Bench, EveryBuiltModuleHasARowOfExpectations)
         << "add a row to ModuleExpectations.cpp for: " << getBuiltModulesWithoutRow().joinIntoString (", ");
 }
 
-TEST (Bench, EveryRowNamesItsOwnModule)
+TEST (Bench, EveryRowIsComplete)
 {
     for (const auto& row : getModuleExpectations())
     {

@@ -111,6 +111,7 @@ TEST_P (HostedInstance, ShowsTheParametersInLayoutOrderThenBypassAndProgram)
         SCOPED_TRACE (expected.id.toStdString());
         EXPECT_EQ (parameters[i]->getName (1024), expected.name);
         EXPECT_EQ (parameters[i]->getLabel(), expected.label);
+        EXPECT_TRUE (parameters[i]->isAutomatable());
         EXPECT_EQ (hostedIdOf (parameters[i]), juce::String (vst3ParamIdFor (expected.id)));
     }
 

@@ -44,11 +44,6 @@ void prepareXlibBeforeJuce()
     XSetErrorHandler (countXError);
 }
 
-int getXErrorCount()
-{
-    return xErrorCount.load();
-}
-
 bool isXDisplayAvailable()
 {
     if (auto* display = XOpenDisplay (nullptr))

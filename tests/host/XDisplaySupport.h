@@ -10,9 +10,6 @@
 // Kept free of JUCE headers: Xlib's macros clash with JUCE's names.
 void prepareXlibBeforeJuce();
 
-// Number of X errors the handler has seen.
-int getXErrorCount();
-
 // True when an X display can be opened ($DISPLAY points at a server).
 bool isXDisplayAvailable();
 
