@@ -301,14 +301,17 @@ TEST_P (HostedInstance, OutputStaysFiniteAtEveryRateAndBlockSize)
     runAllRates ("moved parameters");
 }
 
-TEST_P (HostedInstance, HostBypassPassesTheInputThrough)
+TEST_P (HostedInstance, HostBypassPassesTheInputThroughWithTheReportedLatency)
 {
+    // VST3 asks a bypassed plug-in to keep its latency, so that the host's
+    // delay compensation stays right while the user toggles bypass.
     auto* bypass = instance->getBypassParameter();
     ASSERT_NE (bypass, nullptr);
 
     instance->prepareToPlay (48000.0, 512);
     moveEveryParameter (*instance);
     bypass->setValueNotifyingHost (1.0f);
+    const int latency = instance->getLatencySamples();
 
     const auto signal = makeMusicSignal (48000.0, 4096);
     juce::AudioBuffer<float> buffer (std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 512);
@@ -322,9 +325,14 @@ TEST_P (HostedInstance, HostBypassPassesTheInputThrough)
         instance->processBlock (buffer, midi);
 
         for (int ch = 0; ch < instance->getTotalNumOutputChannels(); ++ch)
+        {
             for (int i = 0; i < 512; ++i)
-                ASSERT_EQ (buffer.getSample (ch, i), signal.getSample (ch % signal.getNumChannels(), start + i))
-                    << "channel " << ch << ", sample " << start + i;
+            {
+                const int source = start + i - latency;
+                const float expected = source >= 0 ? signal.getSample (ch % signal.getNumChannels(), source) : 0.0f;
+                ASSERT_EQ (buffer.getSample (ch, i), expected) << "channel " << ch << ", sample " << start + i << ", latency " << latency;
+            }
+        }
     }
 }
 
