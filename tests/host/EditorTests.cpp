@@ -1,6 +1,6 @@
 // The module's editor opened by a host on a real X display: its size, that
-// the host cannot resize it, that it draws, and that it survives parameter
-// changes and being closed and opened again. Writes a PNG of the screen area
+// the host cannot resize it, that it draws, and that it survives automation,
+// a state recall and being closed and opened again. Writes a PNG of the screen area
 // of the editor for people to look at (tests/host/editors/ in the build tree).
 #include "HostUtilities.h"
 #include "XDisplaySupport.h"
@@ -137,25 +137,36 @@ TEST_P (Editor, OpensAtItsSizeAndDraws)
     EXPECT_GT (countDistinctColours (pixels), 16u) << "the editor drew nothing; see " << file.getFullPathName();
 }
 
-TEST_P (Editor, FollowsParameterChangesAndReopens)
+TEST_P (Editor, FollowsAutomationAndStateRecallAndReopens)
 {
     auto* editor = openEditor();
     ASSERT_NE (editor, nullptr);
     const auto firstSize = std::make_pair (editor->getWidth(), editor->getHeight());
 
-    // Automation while the window is open, delivered through the audio thread
-    // as a DAW would.
-    moveEveryParameter (*instance);
-
     juce::AudioBuffer<float> buffer (std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 512);
     juce::MidiBuffer midi;
 
-    for (int block = 0; block < 20; ++block)
+    const auto runBlocks = [&]
     {
-        buffer.clear();
-        instance->processBlock (buffer, midi);
-        pumpMessages (10);
-    }
+        for (int block = 0; block < 10; ++block)
+        {
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+            pumpMessages (10);
+        }
+    };
+
+    // Automation while the window is open, delivered through the audio thread
+    // as a DAW would; then the DAW recalls an earlier state (undo, a project
+    // snapshot) with the window still open.
+    juce::MemoryBlock earlierState;
+    instance->getStateInformation (earlierState);
+
+    moveEveryParameter (*instance);
+    runBlocks();
+
+    instance->setStateInformation (earlierState.getData(), (int) earlierState.getSize());
+    runBlocks();
 
     window.reset();
     pumpMessages (100);
