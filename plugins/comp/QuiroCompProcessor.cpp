@@ -1,5 +1,6 @@
 #include "QuiroCompProcessor.h"
 
+#include "QuiroCompEditor.h"
 #include "QuiroCompFastMath.h"
 
 #include <cmath>
@@ -282,7 +283,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuiroCompProcessor::createPa
 
 juce::AudioProcessorEditor* QuiroCompProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuiroCompEditor (*this);
 }
 
 //==============================================================================
