@@ -42,7 +42,7 @@ namespace
         row.latencySamples = noLatency();
         row.tailSeconds = 0.0;
         row.hasSidechain = true;
-        row.editorSize = std::nullopt; // generic editor until the real one lands (900 x 570)
+        row.editorSize = std::make_pair (900, 570);
         return row;
     }
 } // namespace
