@@ -158,14 +158,10 @@ void QuiroClipProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
     preparedBlockSize = maxBlock;
     preparedChannels = channels;
 
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (static_cast<size_t> (channels),
-                                                                    2,
-                                                                    juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                                                    false,
-                                                                    true);
-    oversampler->initProcessing (static_cast<size_t> (maxBlock));
+    oversampler.prepare (channels, maxBlock);
+    prepared = true;
 
-    const int latency = static_cast<int> (std::round (oversampler->getLatencyInSamples()));
+    const int latency = static_cast<int> (std::round (oversampler.getLatencyInSamples()));
     setLatencySamples (latency);
 
     dryDelay.prepare (channels, maximumDryDelay);
@@ -183,7 +179,7 @@ void QuiroClipProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
     pendingClip = false;
     monitor.clear();
 
-    dryBuffer.setSize (channels, maxBlock, false, true, false);
+    dryBuffer.setSize (channels, maxBlock + 16, false, true, false); // padded like the oversampler's buffers
 
     for (auto* smoother : { &driveSmoother, &ceilingSmoother, &mixSmoother, &outputSmoother })
         smoother->reset (fs, 0.015);
@@ -219,7 +215,7 @@ void QuiroClipProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     const int numSamples = buffer.getNumSamples();
     const int numChannels = std::min (buffer.getNumChannels(), preparedChannels);
-    if (numSamples <= 0 || numChannels <= 0 || oversampler == nullptr)
+    if (numSamples <= 0 || numChannels <= 0 || ! prepared)
         return;
 
     for (int ch = 0; ch < numChannels; ++ch)
@@ -228,7 +224,7 @@ void QuiroClipProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     // The oversampling filters still hold what they saw before the bypass.
     if (resumingFromBypass)
     {
-        oversampler->reset();
+        oversampler.reset();
         resumingFromBypass = false;
     }
 
@@ -275,10 +271,10 @@ void QuiroClipProcessor::processPiece (juce::AudioBuffer<float>& buffer, int num
     }
     dryDelay.process (input.data(), dry.data(), channels, length);
 
-    auto block = juce::dsp::AudioBlock<float> (buffer)
-                     .getSubsetChannelBlock (0, static_cast<size_t> (channels))
-                     .getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
-    auto upsampled = oversampler->processSamplesUp (block);
+    std::array<float*, 2> io {};
+    for (int ch = 0; ch < channels; ++ch)
+        io[static_cast<size_t> (ch)] = buffer.getWritePointer (ch, start);
+    auto upsampled = oversampler.processUp (io.data(), length);
 
     if (monitorOn)
         gatherMonitor (buffer, channels, start, length, settings);
@@ -293,7 +289,7 @@ void QuiroClipProcessor::processPiece (juce::AudioBuffer<float>& buffer, int num
         overshoot = std::max (overshoot, clipWithCharacter (upsampled, settings));
     }
 
-    oversampler->processSamplesDown (block);
+    oversampler.processDown (io.data(), length);
     outputPeak = std::max (outputPeak, mixWithDry (buffer, channels, start, length, settings.ceiling));
 }
 

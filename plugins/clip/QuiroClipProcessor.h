@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LatencyCompensatedBypass.h"
+#include "QuadOversampler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -104,7 +105,7 @@ private:
     void publishMeters (float blockSeconds, float inputPeak, float outputPeak);
     void updateClipHold (float blockSeconds, float overshoot, float ceiling);
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    QuadOversampler oversampler;
     LatencyCompensatedBypass dryDelay; // whole-sample delay of the input: the dry path and the host's bypass
 
     static constexpr int maximumDryDelay = 128;
@@ -123,6 +124,7 @@ private:
     bool pendingClip = false;
     float energyCoefficient = 0.0f;
 
+    bool prepared = false;
     int preparedBlockSize = 0;
     int preparedChannels = 0;
     bool resumingFromBypass = false;
