@@ -65,16 +65,19 @@ public:
     float getLatencyInSamples() const noexcept { return latency; }
     int getMaximumBlockSize() const noexcept { return maximumBlock; }
 
-    // Upsamples up to getMaximumBlockSize () samples per channel; returns the
-    // block of factor x numSamples samples that processDown () reads back.
-    juce::dsp::AudioBlock<float> processUp (const float* const* input, int numSamples) noexcept
+    // Upsamples up to getMaximumBlockSize () samples of up to the prepared
+    // number of channels; returns the block of factor x numSamples samples
+    // that processDown () reads back.
+    juce::dsp::AudioBlock<float> processUp (const float* const* input, int numChannels, int numSamples) noexcept
     {
         jassert (numSamples <= maximumBlock);
+        active = juce::jlimit (1, channels, numChannels);
         upsampleStage (stages[0].up, input, halfRate.getArrayOfWritePointers(), numSamples);
         upsampleStage (stages[1].up, halfRate.getArrayOfReadPointers(), fullRate.getArrayOfWritePointers(), 2 * numSamples);
-        return juce::dsp::AudioBlock<float> (fullRate).getSubsetChannelBlock (0, static_cast<size_t> (channels)).getSubBlock (0, static_cast<size_t> (factor * numSamples));
+        return juce::dsp::AudioBlock<float> (fullRate).getSubsetChannelBlock (0, static_cast<size_t> (active)).getSubBlock (0, static_cast<size_t> (factor * numSamples));
     }
 
+    // Writes the channels given to the last processUp ().
     void processDown (float* const* output, int numSamples) noexcept
     {
         jassert (numSamples <= maximumBlock);
@@ -175,7 +178,7 @@ private:
     void upsampleStage (PolyphaseFilter& filter, const float* const* input, float* const* output, int numSamples) noexcept
     {
         const float* left = input[0];
-        const float* right = channels > 1 ? input[1] : input[0];
+        const float* right = active > 1 ? input[1] : input[0];
         float* outLeft = output[0];
         float* outRight = output[1];
         auto localFilter = filter;
@@ -197,7 +200,7 @@ private:
         const float* left = input[0];
         const float* right = input[1];
         float* outLeft = output[0];
-        float* outRight = channels > 1 ? output[1] : nullptr;
+        float* outRight = active > 1 ? output[1] : nullptr;
         auto localFilter = stage.down;
         float delayLeft = stage.downDelay[0];
         float delayRight = stage.downDelay[1];
@@ -220,7 +223,7 @@ private:
     // makes the whole latency a whole number of samples.
     void compensateFractionalDelay (float* const* output, int numSamples) noexcept
     {
-        for (int ch = 0; ch < channels; ++ch)
+        for (int ch = 0; ch < active; ++ch)
         {
             float* samples = output[ch];
             float previousInput = thiranInput[(size_t) ch];
@@ -260,5 +263,6 @@ private:
     float thiranAlpha = 0.0f;
     float latency = 0.0f;
     int channels = 2;
+    int active = 2;
     int maximumBlock = 0;
 };

@@ -199,6 +199,8 @@ void QuiroClipProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
 void QuiroClipProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    if (! prepared)
+        return;
 
     const int numChannels = std::min (buffer.getNumChannels(), dryDelay.getNumChannels());
     for (int ch = 0; ch < numChannels; ++ch)
@@ -274,7 +276,7 @@ void QuiroClipProcessor::processPiece (juce::AudioBuffer<float>& buffer, int num
     std::array<float*, 2> io {};
     for (int ch = 0; ch < channels; ++ch)
         io[static_cast<size_t> (ch)] = buffer.getWritePointer (ch, start);
-    auto upsampled = oversampler.processUp (io.data(), length);
+    auto upsampled = oversampler.processUp (io.data(), channels, length);
 
     if (monitorOn)
         gatherMonitor (buffer, channels, start, length, settings);

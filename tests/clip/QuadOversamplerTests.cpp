@@ -45,7 +45,7 @@ TEST (QuadOversampler, MatchesJuceOversamplingUpAndDown)
             auto juceUp = reference->processSamplesUp (juceBlock);
 
             std::array<float*, 2> io { viaFast.getWritePointer (0, pos), viaFast.getWritePointer (channels - 1, pos) };
-            auto fastUp = fast.processUp (io.data(), blockSize);
+            auto fastUp = fast.processUp (io.data(), channels, blockSize);
             ASSERT_EQ (fastUp.getNumSamples(), juceUp.getNumSamples());
 
             for (size_t ch = 0; ch < (size_t) channels; ++ch)
@@ -76,14 +76,14 @@ TEST (QuadOversampler, ResetClearsEveryState)
     fast.prepare (2, 64);
     auto noise = makeNoise (64, 1.0f);
     std::array<float*, 2> io { noise.getWritePointer (0), noise.getWritePointer (1) };
-    fast.processUp (io.data(), 64);
+    fast.processUp (io.data(), 2, 64);
     fast.processDown (io.data(), 64);
 
     fast.reset();
     juce::AudioBuffer<float> silent (2, 64);
     silent.clear();
     std::array<float*, 2> quiet { silent.getWritePointer (0), silent.getWritePointer (1) };
-    auto up = fast.processUp (quiet.data(), 64);
+    auto up = fast.processUp (quiet.data(), 2, 64);
     for (size_t ch = 0; ch < 2; ++ch)
         for (size_t i = 0; i < up.getNumSamples(); ++i)
             ASSERT_EQ (up.getSample ((int) ch, (int) i), 0.0f);

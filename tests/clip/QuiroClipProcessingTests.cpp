@@ -43,8 +43,6 @@ namespace
                 error = std::max (error, std::abs (out.getSample (ch, i) - in.getSample (ch, i - delay)));
         return error;
     }
-
-    juce::AudioBuffer<float> silence (int numSamples) { return juce::AudioBuffer<float> (makeSignal (numSamples, [] (int, int) { return 0.0f; })); }
 } // namespace
 
 //==============================================================================
@@ -164,7 +162,9 @@ TEST (QuiroClipClipping, CharacterCompensationSettlesWithinItsBounds)
                 ASSERT_TRUE (std::isfinite (block.getSample (0, 0)));
             }
             if (shape >= 1.0f && clip <= 3.0f)
-                EXPECT_GT (p->getCompensationGain(), 1.05f) << "a softened, heavily clipped sine has lost loudness";
+            {
+                EXPECT_GT (p->getCompensationGain(), 1.05f) << "a fully softened sine has lost loudness";
+            }
         }
     }
 }
@@ -491,4 +491,15 @@ TEST (QuiroClipBlocks, MonoLayoutProcesses)
     monoInput.copyFrom (0, 0, input, 0, 0, 2000);
     const auto output = process (p, monoInput, { 256 });
     EXPECT_EQ (alignmentError (monoInput, output, latency, latency, 2000), 0.0f);
+}
+
+TEST (QuiroClipBlocks, BuffersWithFewerChannelsThanPreparedAreSafe)
+{
+    auto p = makeClipper ({ 12.0f, -3.0f, 0.5f, 0.0f, 0.0f });
+    const int latency = p->getLatencySamples();
+    const auto input = makeNoise (3000, 0.8f);
+    juce::AudioBuffer<float> monoInput (1, 3000);
+    monoInput.copyFrom (0, 0, input, 0, 0, 3000);
+    const auto output = process (*p, monoInput, { 512, 100 });
+    EXPECT_EQ (alignmentError (monoInput, output, latency, latency, 3000), 0.0f);
 }
