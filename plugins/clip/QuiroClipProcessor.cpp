@@ -180,6 +180,7 @@ void QuiroClipProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
     monitor.clear();
 
     dryBuffer.setSize (channels, maxBlock + 16, false, true, false); // padded like the oversampler's buffers
+    characterScratch.setSize (3, channels * QuadOversampler::factor * maxBlock + 16, false, true, false);
 
     for (auto* smoother : { &driveSmoother, &ceilingSmoother, &mixSmoother, &outputSmoother })
         smoother->reset (fs, 0.015);
@@ -350,6 +351,11 @@ float QuiroClipProcessor::clipHard (float* samples, int numSamples, const BlockS
 // The energies and the compensation glide are shared by the channels and
 // advance in time order (sample i of every channel before sample i + 1), so
 // the result does not depend on how the audio is split into blocks.
+//
+// The work runs in passes over the piece, so that the independent parts
+// (scaling, the soft curve's power functions, the final gain) are free of the
+// one loop that has to run sample after sample (energies and glide). Every
+// sample sees exactly the arithmetic of a single per-sample loop.
 float QuiroClipProcessor::clipWithCharacter (juce::dsp::AudioBlock<float>& upsampled, const BlockSettings& settings) noexcept
 {
     const float drive = settings.drive;
@@ -358,6 +364,7 @@ float QuiroClipProcessor::clipWithCharacter (juce::dsp::AudioBlock<float>& upsam
     const float divisor = std::max (ceiling, minimumCeilingDivisor);
     const int numChannels = static_cast<int> (std::min<size_t> (upsampled.getNumChannels(), 2));
     const int numSamples = static_cast<int> (upsampled.getNumSamples());
+    const int count = numSamples * numChannels;
 
     std::array<float*, 2> channels {};
     float excess = 0.0f;
@@ -367,48 +374,63 @@ float QuiroClipProcessor::clipWithCharacter (juce::dsp::AudioBlock<float>& upsam
         excess = std::max (excess, overshootOf (channels[static_cast<size_t> (ch)], numSamples, drive, ceiling));
     }
 
+    // Time order: index i x channels + channel.
+    float* const scaled = characterScratch.getWritePointer (0);
+    float* const blended = characterScratch.getWritePointer (1);
+    float* const compensation = characterScratch.getWritePointer (2);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* samples = channels[static_cast<size_t> (ch)];
+        for (int i = 0; i < numSamples; ++i)
+            scaled[i * numChannels + ch] = (drive * samples[i]) / divisor;
+    }
+
     const float exponent = 8.0f - 6.0f * shape;
     const float inverseExponent = 1.0f / exponent;
-    const float maximumCompensation = std::pow (10.0f, 0.2f);
-    const float boostDb = shape * 0.65f;
-    const float fullBoost = juce::Decibels::decibelsToGain (boostDb);
-    const float coefficient = energyCoefficient;
+    for (int j = 0; j < count; ++j)
+    {
+        const float v = scaled[j];
+        const float hard = juce::jlimit (-1.0f, 1.0f, v);
 
-    // Locals, so the state stays in registers across the library calls.
+        // (1 + |v|^p)^(1/p) is exactly 1 where |v|^p vanishes next to 1.
+        const float base = 1.0f + std::pow (std::abs (v), exponent);
+        const float soft = juce::exactlyEqual (base, 1.0f) ? v : v / std::pow (base, inverseExponent);
+        blended[j] = hard + (soft - hard) * shape;
+    }
+
+    const float maximumCompensation = std::pow (10.0f, 0.2f);
+    const float coefficient = energyCoefficient;
     float hardLevel = hardEnergy;
     float softLevel = softEnergy;
     auto compensationGlide = compensationSmoother;
-
-    for (int i = 0; i < numSamples; ++i)
+    for (int j = 0; j < count; ++j)
     {
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            float& sample = channels[static_cast<size_t> (ch)][i];
-            const float v = (drive * sample) / divisor;
-            const float magnitude = std::abs (v);
-            const float hard = juce::jlimit (-1.0f, 1.0f, v);
-
-            // (1 + |v|^p)^(1/p) is exactly 1 where |v|^p vanishes next to 1.
-            const float base = 1.0f + std::pow (magnitude, exponent);
-            const float soft = juce::exactlyEqual (base, 1.0f) ? v : v / std::pow (base, inverseExponent);
-            const float blended = hard + (soft - hard) * shape;
-
-            hardLevel += (hard * hard - hardLevel) * coefficient;
-            softLevel += (blended * blended - softLevel) * coefficient;
-            const float ratio = juce::jlimit (1.0f, maximumCompensation, std::sqrt ((hardLevel + 1.0e-7f) / (softLevel + 1.0e-7f)));
-            compensationGlide.setTargetValue (ratio);
-            const float compensation = compensationGlide.getNextValue();
-
-            const float t = juce::jlimit (0.0f, 1.0f, (magnitude - 0.5f) * 2.0f);
-            const float boost = t <= 0.0f ? 1.0f : (t >= 1.0f ? fullBoost : juce::Decibels::decibelsToGain (boostDb * t));
-
-            sample = (boost * compensation * blended) * ceiling;
-        }
+        const float hard = juce::jlimit (-1.0f, 1.0f, scaled[j]);
+        hardLevel += (hard * hard - hardLevel) * coefficient;
+        softLevel += (blended[j] * blended[j] - softLevel) * coefficient;
+        const float ratio = juce::jlimit (1.0f, maximumCompensation, std::sqrt ((hardLevel + 1.0e-7f) / (softLevel + 1.0e-7f)));
+        compensationGlide.setTargetValue (ratio);
+        compensation[j] = compensationGlide.getNextValue();
     }
-
     hardEnergy = hardLevel;
     softEnergy = softLevel;
     compensationSmoother = compensationGlide;
+
+    // Up to +0.65 dB x shape for samples at and above the ceiling.
+    const float boostDb = shape * 0.65f;
+    const float fullBoost = juce::Decibels::decibelsToGain (boostDb);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float* samples = channels[static_cast<size_t> (ch)];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const int j = i * numChannels + ch;
+            const float t = juce::jlimit (0.0f, 1.0f, (std::abs (scaled[j]) - 0.5f) * 2.0f);
+            const float boost = t <= 0.0f ? 1.0f : (t >= 1.0f ? fullBoost : juce::Decibels::decibelsToGain (boostDb * t));
+            samples[i] = (boost * compensation[j] * blended[j]) * ceiling;
+        }
+    }
     return excess;
 }
 

@@ -111,6 +111,7 @@ private:
     static constexpr int maximumDryDelay = 128;
 
     juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> characterScratch; // the character blend's passes, in time order
     juce::SmoothedValue<float> driveSmoother, ceilingSmoother, mixSmoother, outputSmoother;
     juce::SmoothedValue<float> compensationSmoother;
     float hardEnergy = 0.0f, softEnergy = 0.0f;
