@@ -10,6 +10,7 @@ namespace
     constexpr float clipHoldSeconds = 2.0f;
     constexpr float clipFallDbPerSecond = 2.5f;
     constexpr float monitorRange = 1.35f;
+    constexpr int largestPiece = 128;
 
     // Anything beyond this is no audio signal (about +180 dBFS); such samples,
     // and NaN or infinity, are taken as silence so they cannot poison the
@@ -234,10 +235,13 @@ void QuiroClipProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     const auto settings = beginBlock (numSamples);
     const bool monitorOn = monitorActive.load();
 
-    // Blocks longer than prepared go through in pieces; everything per block
-    // (drive, ceiling, meters, hold) still spans the whole block.
-    for (int start = 0; start < numSamples; start += preparedBlockSize)
-        processPiece (buffer, numChannels, start, std::min (preparedBlockSize, numSamples - start), settings, monitorOn);
+    // The block goes through in pieces no longer than prepared, and no longer
+    // than keeps the oversampled working set in the first-level cache; the
+    // result does not depend on the pieces, and everything per block (drive,
+    // ceiling, meters, hold) still spans the whole block.
+    const int pieceSize = std::min (preparedBlockSize, largestPiece);
+    for (int start = 0; start < numSamples; start += pieceSize)
+        processPiece (buffer, numChannels, start, std::min (pieceSize, numSamples - start), settings, monitorOn);
 
     const float blockSeconds = static_cast<float> (numSamples) / static_cast<float> (currentSampleRate);
     publishMeters (blockSeconds, inputPeak, outputPeak);
