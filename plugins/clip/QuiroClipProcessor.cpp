@@ -10,6 +10,7 @@ namespace
     constexpr float clipHoldSeconds = 2.0f;
     constexpr float clipFallDbPerSecond = 2.5f;
     constexpr float monitorRange = 1.35f;
+    // Pieces this long keep the oversampled working set in the first-level cache.
     constexpr int largestPiece = 128;
 
     // Anything beyond this is no audio signal (about +180 dBFS); such samples,
@@ -156,10 +157,10 @@ void QuiroClipProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
     const int channels = std::max (1, getTotalNumOutputChannels());
 
     currentSampleRate = fs;
-    preparedBlockSize = maxBlock;
+    pieceSize = std::min (maxBlock, largestPiece);
     preparedChannels = channels;
 
-    oversampler.prepare (channels, maxBlock);
+    oversampler.prepare (channels, pieceSize);
     prepared = true;
 
     const int latency = static_cast<int> (std::round (oversampler.getLatencyInSamples()));
@@ -180,8 +181,8 @@ void QuiroClipProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
     pendingClip = false;
     monitor.clear();
 
-    dryBuffer.setSize (channels, maxBlock + 16, false, true, false); // padded like the oversampler's buffers
-    characterScratch.setSize (3, channels * QuadOversampler::factor * maxBlock + 16, false, true, false);
+    dryBuffer.setSize (channels, pieceSize + 16, false, true, false); // padded like the oversampler's buffers
+    characterScratch.setSize (3, channels * QuadOversampler::factor * pieceSize + 16, false, true, false);
 
     for (auto* smoother : { &driveSmoother, &ceilingSmoother, &mixSmoother, &outputSmoother })
         smoother->reset (fs, 0.015);
@@ -235,11 +236,9 @@ void QuiroClipProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     const auto settings = beginBlock (numSamples);
     const bool monitorOn = monitorActive.load();
 
-    // The block goes through in pieces no longer than prepared, and no longer
-    // than keeps the oversampled working set in the first-level cache; the
-    // result does not depend on the pieces, and everything per block (drive,
-    // ceiling, meters, hold) still spans the whole block.
-    const int pieceSize = std::min (preparedBlockSize, largestPiece);
+    // The block goes through in pieces, whatever its length; the result does
+    // not depend on them, and everything per block (drive, ceiling, meters,
+    // hold) still spans the whole block.
     for (int start = 0; start < numSamples; start += pieceSize)
         processPiece (buffer, numChannels, start, std::min (pieceSize, numSamples - start), settings, monitorOn);
 

@@ -126,7 +126,7 @@ private:
     float energyCoefficient = 0.0f;
 
     bool prepared = false;
-    int preparedBlockSize = 0;
+    int pieceSize = 1; // samples per pass through the oversampler
     int preparedChannels = 0;
     bool resumingFromBypass = false;
     float overshoot = 0.0f;
