@@ -78,11 +78,11 @@ QuiroClipProcessor::QuiroClipProcessor()
     , parameters (*this, nullptr, "STATE", createParameterLayout())
 {
     monitor.clear();
-    clipParameter = parameters.getRawParameterValue ("clip");
-    ceilingParameter = parameters.getRawParameterValue ("ceiling");
-    shapeParameter = parameters.getRawParameterValue ("shape");
-    mixParameter = parameters.getRawParameterValue ("mix");
-    outputParameter = parameters.getRawParameterValue ("output");
+    clipParameter = RawParameter::of (parameters, "clip");
+    ceilingParameter = RawParameter::of (parameters, "ceiling");
+    shapeParameter = RawParameter::of (parameters, "shape");
+    mixParameter = RawParameter::of (parameters, "mix");
+    outputParameter = RawParameter::of (parameters, "output");
 }
 
 juce::AudioProcessorEditor* QuiroClipProcessor::createEditor()
@@ -189,7 +189,7 @@ void QuiroClipProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
     driveSmoother.setCurrentAndTargetValue (1.0f);
     ceilingSmoother.setCurrentAndTargetValue (1.0f);
     outputSmoother.setCurrentAndTargetValue (1.0f);
-    mixSmoother.setCurrentAndTargetValue (mixParameter->load());
+    mixSmoother.setCurrentAndTargetValue (mixParameter.read());
 
     compensationSmoother.reset (4.0 * fs, 0.5);
     compensationSmoother.setCurrentAndTargetValue (1.0f);
@@ -249,11 +249,11 @@ void QuiroClipProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
 QuiroClipProcessor::BlockSettings QuiroClipProcessor::beginBlock (int numSamples)
 {
-    driveSmoother.setTargetValue (juce::Decibels::decibelsToGain (clipParameter->load()));
-    ceilingSmoother.setTargetValue (juce::Decibels::decibelsToGain (ceilingParameter->load()));
-    const float shape = shapeParameter->load();
-    mixSmoother.setTargetValue (mixParameter->load());
-    outputSmoother.setTargetValue (juce::Decibels::decibelsToGain (outputParameter->load()));
+    driveSmoother.setTargetValue (juce::Decibels::decibelsToGain (clipParameter.read()));
+    ceilingSmoother.setTargetValue (juce::Decibels::decibelsToGain (ceilingParameter.read()));
+    const float shape = shapeParameter.read();
+    mixSmoother.setTargetValue (mixParameter.read());
+    outputSmoother.setTargetValue (juce::Decibels::decibelsToGain (outputParameter.read()));
 
     driveSmoother.skip (numSamples);
     ceilingSmoother.skip (numSamples);

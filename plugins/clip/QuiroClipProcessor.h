@@ -132,11 +132,27 @@ private:
     float overshoot = 0.0f;
     float inputPeak = 0.0f, outputPeak = 0.0f;
 
-    std::atomic<float>* clipParameter = nullptr;
-    std::atomic<float>* ceilingParameter = nullptr;
-    std::atomic<float>* shapeParameter = nullptr;
-    std::atomic<float>* mixParameter = nullptr;
-    std::atomic<float>* outputParameter = nullptr;
+    // A parameter's raw value as the audio thread reads it: within its range,
+    // and the range's start should a host ever deliver NaN.
+    struct RawParameter
+    {
+        static RawParameter of (juce::AudioProcessorValueTreeState& tree, const char* id)
+        {
+            const auto& range = tree.getParameter (id)->getNormalisableRange();
+            return { tree.getRawParameterValue (id), range.start, range.end };
+        }
+
+        float read() const noexcept
+        {
+            const float x = value->load();
+            return x >= low ? std::min (x, high) : low;
+        }
+
+        std::atomic<float>* value = nullptr;
+        float low = 0.0f, high = 0.0f;
+    };
+
+    RawParameter clipParameter, ceilingParameter, shapeParameter, mixParameter, outputParameter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuiroClipProcessor)
 };
