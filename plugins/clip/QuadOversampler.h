@@ -10,7 +10,7 @@
 // without maximum quality and with integer latency: the same coefficients, the
 // same per-sample arithmetic and the same fractional-delay compensation, so
 // the result matches it. It runs the two channels and the two polyphase paths
-// of each stage side by side in four lanes, about three times faster, and it
+// of each stage side by side in four lanes, a few times faster, and it
 // does not snap filter states to zero at block ends (flush-to-zero covers
 // denormals), so its output does not depend on the block size either.
 class QuadOversampler
