@@ -82,6 +82,8 @@ namespace
         int block;
     };
 
+    void PrintTo (const RateAndBlock& p, std::ostream* os) { *os << p.rate << " Hz, block " << p.block; }
+
     class ProcessorContract : public ::testing::TestWithParam<RateAndBlock>
     {
     };
