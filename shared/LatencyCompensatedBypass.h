@@ -1,95 +1,60 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 
-// An exact whole-sample delay of a processor's input by the latency it
-// reports. A bypassed processor passes its input through this, so that the
-// host's latency compensation keeps the track in time whether the processor
-// is bypassed or not; the same line can supply the latency-aligned dry signal
-// of the processed path, which keeps both transitions seamless.
+// The host's bypass for a processor that reports latency: the input comes out
+// delayed by exactly that latency, so the host's delay compensation keeps the
+// track in time whether the processor is bypassed or not.
 //
-// The ring always holds the last maximum-latency samples, so the latency may
-// change at run time (the tap moves; nothing is allocated). Everything but
-// prepare () is real-time safe.
-class LatencyCompensatedBypass
+// The delay runs through a juce::dsp::DelayLine that the processor owns,
+// prepared for its channels and set to the latency. Give it the line that
+// already carries the processor's latency-aligned dry path: that line keeps
+// its history while the processor runs, so both switches are seamless. A
+// processor without such a line feeds one with write () while it processes.
+//
+// Everything here is allocation-free and meant for the audio thread.
+namespace LatencyCompensatedBypass
 {
-public:
-    // Allocates; call from prepareToPlay.
-    void prepare (int numChannels, int maximumLatencySamples)
+    // Delays the first numChannels channels of the buffer in place (at most
+    // the channels the line was prepared for); further channels are cleared.
+    template <typename Interpolation>
+    void process (juce::dsp::DelayLine<float, Interpolation>& line, juce::AudioBuffer<float>& buffer, int numChannels) noexcept
     {
-        maximumLatency = std::max (0, maximumLatencySamples);
-        const int ringSize = juce::nextPowerOfTwo (maximumLatency + 1);
-        ring.setSize (std::max (1, numChannels), ringSize, false, true, false);
-        mask = ringSize - 1;
-        latency = std::min (latency, maximumLatency);
-        reset();
-    }
+        const int numSamples = buffer.getNumSamples();
+        const int delayedChannels = std::clamp (numChannels, 0, buffer.getNumChannels());
 
-    void reset() noexcept
-    {
-        ring.clear();
-        writeIndex = 0;
-    }
-
-    // Clamped to 0..maximum latency.
-    void setLatency (int samples) noexcept { latency = std::clamp (samples, 0, maximumLatency); }
-
-    int getLatency() const noexcept { return latency; }
-    int getMaximumLatency() const noexcept { return maximumLatency; }
-    int getNumChannels() const noexcept { return ring.getNumChannels(); }
-
-    // Writes the input delayed by the latency into output; input and output
-    // may be the same arrays. Channels beyond the prepared count are skipped.
-    void process (const float* const* input, float* const* output, int numChannels, int numSamples) noexcept
-    {
-        const int channels = std::min (numChannels, ring.getNumChannels());
-        for (int ch = 0; ch < channels; ++ch)
-            delayChannel (input[ch], output[ch], ring.getWritePointer (ch), numSamples);
-        advance (numSamples);
-    }
-
-    // Records the input without producing output, so that a later switch to
-    // bypass starts from the real history.
-    void write (const float* const* input, int numChannels, int numSamples) noexcept
-    {
-        const int channels = std::min (numChannels, ring.getNumChannels());
-        for (int ch = 0; ch < channels; ++ch)
+        for (int ch = 0; ch < delayedChannels; ++ch)
         {
-            auto* data = ring.getWritePointer (ch);
+            auto* samples = buffer.getWritePointer (ch);
             for (int i = 0; i < numSamples; ++i)
-                data[(writeIndex + i) & mask] = input[ch][i];
+            {
+                line.pushSample (ch, samples[i]);
+                samples[i] = line.popSample (ch);
+            }
         }
-        advance (numSamples);
+
+        for (int ch = delayedChannels; ch < buffer.getNumChannels(); ++ch)
+            buffer.clear (ch, 0, numSamples);
     }
 
-    // The host's bypass: delays the buffer in place; channels the line was not
-    // prepared for are cleared.
-    void processBypassed (juce::AudioBuffer<float>& buffer) noexcept
+    // Records a block in the line without producing output, so that a later
+    // switch to bypass starts from the real history.
+    template <typename Interpolation>
+    void write (juce::dsp::DelayLine<float, Interpolation>& line, const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
     {
-        auto* const* channels = buffer.getArrayOfWritePointers();
-        process (channels, channels, buffer.getNumChannels(), buffer.getNumSamples());
-        for (int ch = ring.getNumChannels(); ch < buffer.getNumChannels(); ++ch)
-            buffer.clear (ch, 0, buffer.getNumSamples());
-    }
+        const int numSamples = buffer.getNumSamples();
+        const int recordedChannels = std::clamp (numChannels, 0, buffer.getNumChannels());
 
-private:
-    void delayChannel (const float* input, float* output, float* data, int numSamples) const noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
+        for (int ch = 0; ch < recordedChannels; ++ch)
         {
-            const int position = writeIndex + i;
-            data[position & mask] = input[i];
-            output[i] = data[(position - latency) & mask];
+            const auto* samples = buffer.getReadPointer (ch);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                line.pushSample (ch, samples[i]);
+                line.popSample (ch); // keeps the read position in step
+            }
         }
     }
-
-    void advance (int numSamples) noexcept { writeIndex = (writeIndex + numSamples) & mask; }
-
-    juce::AudioBuffer<float> ring;
-    int mask = 0;
-    int writeIndex = 0;
-    int latency = 0;
-    int maximumLatency = 0;
-};
+} // namespace LatencyCompensatedBypass

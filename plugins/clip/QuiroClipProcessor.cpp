@@ -10,8 +10,9 @@ namespace
     constexpr float clipHoldSeconds = 2.0f;
     constexpr float clipFallDbPerSecond = 2.5f;
     constexpr float monitorRange = 1.35f;
-    // Pieces this long keep the oversampled working set in the first-level cache.
-    constexpr int largestPiece = 128;
+    // Oversampled frames per pass of the character blend: its scratch stays
+    // small and in the first-level cache whatever the block size.
+    constexpr int characterChunk = 256;
 
     // Anything beyond this is no audio signal (about +180 dBFS); such samples,
     // and NaN or infinity, are taken as silence so they cannot poison the
@@ -157,17 +158,22 @@ void QuiroClipProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
     const int channels = std::max (1, getTotalNumOutputChannels());
 
     currentSampleRate = fs;
-    pieceSize = std::min (maxBlock, largestPiece);
+    pieceSize = maxBlock;
     preparedChannels = channels;
 
-    oversampler.prepare (channels, pieceSize);
-    prepared = true;
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (static_cast<size_t> (channels),
+                                                                    static_cast<size_t> (oversamplingStages),
+                                                                    juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                                                    false,
+                                                                    true);
+    oversampler->initProcessing (static_cast<size_t> (maxBlock));
 
-    const int latency = static_cast<int> (std::round (oversampler.getLatencyInSamples()));
+    const int latency = static_cast<int> (std::round (oversampler->getLatencyInSamples()));
     setLatencySamples (latency);
 
-    dryDelay.prepare (channels, maximumDryDelay);
-    dryDelay.setLatency (latency);
+    dryDelay.prepare ({ fs, static_cast<juce::uint32> (maxBlock), static_cast<juce::uint32> (channels) });
+    dryDelay.setDelay (static_cast<float> (std::min (latency, maximumDryDelay)));
+    dryDelay.reset();
     resumingFromBypass = false;
 
     heldClipDb = 0.0f;
@@ -181,8 +187,8 @@ void QuiroClipProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
     pendingClip = false;
     monitor.clear();
 
-    dryBuffer.setSize (channels, pieceSize + 16, false, true, false); // padded like the oversampler's buffers
-    characterScratch.setSize (3, channels * QuadOversampler::factor * pieceSize + 16, false, true, false);
+    dryBuffer.setSize (channels, pieceSize, false, true, false);
+    characterScratch.setSize (3, channels * characterChunk, false, true, false);
 
     for (auto* smoother : { &driveSmoother, &ceilingSmoother, &mixSmoother, &outputSmoother })
         smoother->reset (fs, 0.015);
@@ -202,15 +208,15 @@ void QuiroClipProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
 void QuiroClipProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    if (! prepared)
+    if (oversampler == nullptr)
         return;
 
-    const int numChannels = std::min (buffer.getNumChannels(), dryDelay.getNumChannels());
+    const int numChannels = std::min (buffer.getNumChannels(), preparedChannels);
     for (int ch = 0; ch < numChannels; ++ch)
         replaceUnusableSamples (buffer.getWritePointer (ch), buffer.getNumSamples());
 
-    // The same line that aligns the dry path, so leaving bypass continues it.
-    dryDelay.processBypassed (buffer);
+    // The line that aligns the dry path, so leaving bypass continues it.
+    LatencyCompensatedBypass::process (dryDelay, buffer, numChannels);
     resumingFromBypass = buffer.getNumSamples() > 0 || resumingFromBypass;
 }
 
@@ -220,7 +226,7 @@ void QuiroClipProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     const int numSamples = buffer.getNumSamples();
     const int numChannels = std::min (buffer.getNumChannels(), preparedChannels);
-    if (numSamples <= 0 || numChannels <= 0 || ! prepared)
+    if (numSamples <= 0 || numChannels <= 0 || oversampler == nullptr)
         return;
 
     for (int ch = 0; ch < numChannels; ++ch)
@@ -229,16 +235,16 @@ void QuiroClipProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     // The oversampling filters still hold what they saw before the bypass.
     if (resumingFromBypass)
     {
-        oversampler.reset();
+        oversampler->reset();
         resumingFromBypass = false;
     }
 
     const auto settings = beginBlock (numSamples);
     const bool monitorOn = monitorActive.load();
 
-    // The block goes through in pieces, whatever its length; the result does
-    // not depend on them, and everything per block (drive, ceiling, meters,
-    // hold) still spans the whole block.
+    // The block goes through in pieces no longer than the oversampler was
+    // prepared for, whatever its length; everything per block (drive,
+    // ceiling, meters, hold) still spans the whole block.
     for (int start = 0; start < numSamples; start += pieceSize)
         processPiece (buffer, numChannels, start, std::min (pieceSize, numSamples - start), settings, monitorOn);
 
@@ -266,24 +272,15 @@ QuiroClipProcessor::BlockSettings QuiroClipProcessor::beginBlock (int numSamples
 
 void QuiroClipProcessor::processPiece (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, const BlockSettings& settings, bool monitorOn)
 {
-    std::array<const float*, 2> input {};
-    std::array<float*, 2> dry {};
-    const int channels = std::min (numChannels, 2);
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        input[static_cast<size_t> (ch)] = buffer.getReadPointer (ch, start);
-        dry[static_cast<size_t> (ch)] = dryBuffer.getWritePointer (ch);
-        inputPeak = std::max (inputPeak, buffer.getMagnitude (ch, start, length));
-    }
-    dryDelay.process (input.data(), dry.data(), channels, length);
+    delayDryPath (buffer, numChannels, start, length);
 
-    std::array<float*, 2> io {};
-    for (int ch = 0; ch < channels; ++ch)
-        io[static_cast<size_t> (ch)] = buffer.getWritePointer (ch, start);
-    auto upsampled = oversampler.processUp (io.data(), channels, length);
+    auto piece = juce::dsp::AudioBlock<float> (buffer)
+                     .getSubsetChannelBlock (0, static_cast<size_t> (numChannels))
+                     .getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
+    auto upsampled = oversampler->processSamplesUp (piece).getSubsetChannelBlock (0, static_cast<size_t> (numChannels));
 
     if (monitorOn)
-        gatherMonitor (buffer, channels, start, length, settings);
+        gatherMonitor (buffer, numChannels, start, length, settings);
 
     if (settings.shape <= hardShapeLimit)
     {
@@ -295,8 +292,25 @@ void QuiroClipProcessor::processPiece (juce::AudioBuffer<float>& buffer, int num
         overshoot = std::max (overshoot, clipWithCharacter (upsampled, settings));
     }
 
-    oversampler.processDown (io.data(), length);
-    outputPeak = std::max (outputPeak, mixWithDry (buffer, channels, start, length, settings.ceiling));
+    oversampler->processSamplesDown (piece);
+    outputPeak = std::max (outputPeak, mixWithDry (buffer, numChannels, start, length, settings.ceiling));
+}
+
+// Each dry sample is read before the input sample is written, so the line's
+// delay is the whole-sample latency.
+void QuiroClipProcessor::delayDryPath (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int length)
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* input = buffer.getReadPointer (ch, start);
+        auto* dry = dryBuffer.getWritePointer (ch);
+        for (int i = 0; i < length; ++i)
+        {
+            dry[i] = dryDelay.popSample (ch);
+            dryDelay.pushSample (ch, input[i]);
+        }
+        inputPeak = std::max (inputPeak, buffer.getMagnitude (ch, start, length));
+    }
 }
 
 void QuiroClipProcessor::gatherMonitor (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, const BlockSettings& settings)
@@ -339,14 +353,30 @@ static float overshootOf (const float* samples, int numSamples, float drive, flo
 float QuiroClipProcessor::clipHard (float* samples, int numSamples, const BlockSettings& settings) const noexcept
 {
     const float drive = settings.drive;
-    const float ceiling = settings.ceiling;
-    const float divisor = std::max (ceiling, minimumCeilingDivisor);
-    const float excess = overshootOf (samples, numSamples, drive, ceiling);
+    const float divisor = std::max (settings.ceiling, minimumCeilingDivisor);
+    const float excess = overshootOf (samples, numSamples, drive, settings.ceiling);
 
+    // In passes, so that each one vectorises.
     for (int i = 0; i < numSamples; ++i)
+        samples[i] = (drive * samples[i]) / divisor;
+    juce::FloatVectorOperations::clip (samples, samples, -1.0f, 1.0f, numSamples);
+    juce::FloatVectorOperations::multiply (samples, settings.ceiling, numSamples);
+    return excess;
+}
+
+float QuiroClipProcessor::clipWithCharacter (juce::dsp::AudioBlock<float>& upsampled, const BlockSettings& settings) noexcept
+{
+    const int numChannels = static_cast<int> (upsampled.getNumChannels());
+    const int numSamples = static_cast<int> (upsampled.getNumSamples());
+
+    float excess = 0.0f;
+    for (int ch = 0; ch < numChannels; ++ch)
+        excess = std::max (excess, overshootOf (upsampled.getChannelPointer (static_cast<size_t> (ch)), numSamples, settings.drive, settings.ceiling));
+
+    for (int start = 0; start < numSamples; start += characterChunk)
     {
-        const float v = (drive * samples[i]) / divisor;
-        samples[i] = juce::jlimit (-1.0f, 1.0f, v) * ceiling;
+        auto chunk = upsampled.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (std::min (characterChunk, numSamples - start)));
+        blendCharacter (chunk, settings);
     }
     return excess;
 }
@@ -355,27 +385,19 @@ float QuiroClipProcessor::clipHard (float* samples, int numSamples, const BlockS
 // advance in time order (sample i of every channel before sample i + 1), so
 // the result does not depend on how the audio is split into blocks.
 //
-// The work runs in passes over the piece, so that the independent parts
-// (scaling, the soft curve's power functions, the final gain) are free of the
-// one loop that has to run sample after sample (energies and glide). Every
-// sample sees exactly the arithmetic of a single per-sample loop.
-float QuiroClipProcessor::clipWithCharacter (juce::dsp::AudioBlock<float>& upsampled, const BlockSettings& settings) noexcept
+// The work runs in passes, so that the independent parts (scaling, the soft
+// curve's power functions, the final gain) are free of the one loop that has
+// to run sample after sample (energies and glide). Every sample sees exactly
+// the arithmetic of a single per-sample loop.
+void QuiroClipProcessor::blendCharacter (juce::dsp::AudioBlock<float>& chunk, const BlockSettings& settings) noexcept
 {
     const float drive = settings.drive;
     const float ceiling = settings.ceiling;
     const float shape = settings.shape;
     const float divisor = std::max (ceiling, minimumCeilingDivisor);
-    const int numChannels = static_cast<int> (std::min<size_t> (upsampled.getNumChannels(), 2));
-    const int numSamples = static_cast<int> (upsampled.getNumSamples());
+    const int numChannels = static_cast<int> (chunk.getNumChannels());
+    const int numSamples = static_cast<int> (chunk.getNumSamples());
     const int count = numSamples * numChannels;
-
-    std::array<float*, 2> channels {};
-    float excess = 0.0f;
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        channels[static_cast<size_t> (ch)] = upsampled.getChannelPointer (static_cast<size_t> (ch));
-        excess = std::max (excess, overshootOf (channels[static_cast<size_t> (ch)], numSamples, drive, ceiling));
-    }
 
     // Time order: index i x channels + channel.
     float* const scaled = characterScratch.getWritePointer (0);
@@ -384,7 +406,7 @@ float QuiroClipProcessor::clipWithCharacter (juce::dsp::AudioBlock<float>& upsam
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        const float* samples = channels[static_cast<size_t> (ch)];
+        const float* samples = chunk.getChannelPointer (static_cast<size_t> (ch));
         for (int i = 0; i < numSamples; ++i)
             scaled[i * numChannels + ch] = (drive * samples[i]) / divisor;
     }
@@ -425,7 +447,7 @@ float QuiroClipProcessor::clipWithCharacter (juce::dsp::AudioBlock<float>& upsam
     const float fullBoost = juce::Decibels::decibelsToGain (boostDb);
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        float* samples = channels[static_cast<size_t> (ch)];
+        float* samples = chunk.getChannelPointer (static_cast<size_t> (ch));
         for (int i = 0; i < numSamples; ++i)
         {
             const int j = i * numChannels + ch;
@@ -434,11 +456,17 @@ float QuiroClipProcessor::clipWithCharacter (juce::dsp::AudioBlock<float>& upsam
             samples[i] = (boost * compensation[j] * blended[j]) * ceiling;
         }
     }
-    return excess;
 }
 
 float QuiroClipProcessor::mixWithDry (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, float ceiling)
 {
+    // The wet signal is limited to the ceiling once more.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* wet = buffer.getWritePointer (ch, start);
+        juce::FloatVectorOperations::clip (wet, wet, -ceiling, ceiling, length);
+    }
+
     if (! mixSmoother.isSmoothing() && ! outputSmoother.isSmoothing())
     {
         const float m = mixSmoother.getTargetValue();
@@ -448,7 +476,7 @@ float QuiroClipProcessor::mixWithDry (juce::AudioBuffer<float>& buffer, int numC
             auto* wet = buffer.getWritePointer (ch, start);
             const auto* dry = dryBuffer.getReadPointer (ch);
             for (int i = 0; i < length; ++i)
-                wet[i] = ((1.0f - m) * dry[i] + m * juce::jlimit (-ceiling, ceiling, wet[i])) * o;
+                wet[i] = ((1.0f - m) * dry[i] + m * wet[i]) * o;
         }
     }
     else
@@ -460,7 +488,7 @@ float QuiroClipProcessor::mixWithDry (juce::AudioBuffer<float>& buffer, int numC
             for (int ch = 0; ch < numChannels; ++ch)
             {
                 auto* wet = buffer.getWritePointer (ch, start);
-                wet[i] = ((1.0f - m) * dryBuffer.getSample (ch, i) + m * juce::jlimit (-ceiling, ceiling, wet[i])) * o;
+                wet[i] = ((1.0f - m) * dryBuffer.getSample (ch, i) + m * wet[i]) * o;
             }
         }
     }

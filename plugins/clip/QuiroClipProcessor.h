@@ -1,7 +1,6 @@
 #pragma once
 
 #include "LatencyCompensatedBypass.h"
-#include "QuadOversampler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -96,20 +95,23 @@ private:
         float shape;   // S
     };
 
+    static constexpr int oversamplingStages = 2; // 4x
+    static constexpr int oversamplingFactor = 1 << oversamplingStages;
+    static constexpr int maximumDryDelay = 128;
+
     BlockSettings beginBlock (int numSamples);
     void processPiece (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, const BlockSettings& settings, bool monitorOn);
+    void delayDryPath (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int length);
     void gatherMonitor (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, const BlockSettings& settings);
     float clipHard (float* samples, int numSamples, const BlockSettings& settings) const noexcept;
     float clipWithCharacter (juce::dsp::AudioBlock<float>& upsampled, const BlockSettings& settings) noexcept;
+    void blendCharacter (juce::dsp::AudioBlock<float>& chunk, const BlockSettings& settings) noexcept;
     float mixWithDry (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, float ceiling);
     void publishMeters (float blockSeconds, float inputPeak, float outputPeak);
     void updateClipHold (float blockSeconds, float overshoot, float ceiling);
 
-    QuadOversampler oversampler;
-    LatencyCompensatedBypass dryDelay; // whole-sample delay of the input: the dry path and the host's bypass
-
-    static constexpr int maximumDryDelay = 128;
-
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dryDelay { maximumDryDelay }; // also serves the host's bypass
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> characterScratch; // the character blend's passes, in time order
     juce::SmoothedValue<float> driveSmoother, ceilingSmoother, mixSmoother, outputSmoother;
@@ -125,8 +127,7 @@ private:
     bool pendingClip = false;
     float energyCoefficient = 0.0f;
 
-    bool prepared = false;
-    int pieceSize = 1; // samples per pass through the oversampler
+    int pieceSize = 1; // the most samples the oversampler takes at once
     int preparedChannels = 0;
     bool resumingFromBypass = false;
     float overshoot = 0.0f;

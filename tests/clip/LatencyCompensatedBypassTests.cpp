@@ -5,6 +5,8 @@
 
 namespace
 {
+    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+
     juce::AudioBuffer<float> ramp (int channels, int numSamples, int offset = 0)
     {
         juce::AudioBuffer<float> b (channels, numSamples);
@@ -16,15 +18,20 @@ namespace
 
     // Value that sample index `absolute` of channel ch had in the ramp stream.
     float rampValue (int ch, int absolute) { return absolute < 0 ? 0.0f : static_cast<float> (1 + absolute + 10000 * ch); }
+
+    void prepare (Line& line, int channels, int delay)
+    {
+        line.prepare ({ 48000.0, 512, static_cast<juce::uint32> (channels) });
+        line.setDelay (static_cast<float> (delay));
+    }
 } // namespace
 
-TEST (LatencyCompensatedBypass, DelaysByTheLatencyAcrossAnyBlockSizesWithoutAllocating)
+TEST (LatencyCompensatedBypass, DelaysByTheLineDelayAcrossAnyBlockSizesWithoutAllocating)
 {
-    for (int latency : { 0, 1, 5, 63, 64, 128 })
+    for (int delay : { 0, 1, 5, 63, 64, 128 })
     {
-        LatencyCompensatedBypass bypass;
-        bypass.prepare (2, 128);
-        bypass.setLatency (latency);
+        Line line (128);
+        prepare (line, 2, delay);
 
         int position = 0;
         for (int n : { 1, 17, 0, 300, 64, 5 })
@@ -32,74 +39,61 @@ TEST (LatencyCompensatedBypass, DelaysByTheLatencyAcrossAnyBlockSizesWithoutAllo
             auto block = ramp (2, n, position);
             {
                 AllocationCounter::Scope scope;
-                bypass.processBypassed (block);
+                LatencyCompensatedBypass::process (line, block, 2);
                 EXPECT_EQ (scope.count(), 0u);
             }
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < n; ++i)
-                    ASSERT_EQ (block.getSample (ch, i), rampValue (ch, position + i - latency)) << latency << " " << position + i;
+                    ASSERT_EQ (block.getSample (ch, i), rampValue (ch, position + i - delay)) << delay << " " << position + i;
             position += n;
         }
     }
 }
 
-TEST (LatencyCompensatedBypass, LatencyChangesAtRunTimeReadFromTheKeptHistory)
-{
-    LatencyCompensatedBypass bypass;
-    bypass.prepare (1, 300);
-    bypass.setLatency (10);
-
-    auto first = ramp (1, 400);
-    bypass.processBypassed (first);
-
-    bypass.setLatency (240); // a longer look-ahead: the history is already there
-    auto second = ramp (1, 100, 400);
-    bypass.processBypassed (second);
-    for (int i = 0; i < 100; ++i)
-        ASSERT_EQ (second.getSample (0, i), rampValue (0, 400 + i - 240)) << i;
-
-    bypass.setLatency (1000);
-    EXPECT_EQ (bypass.getLatency(), 300);
-    bypass.setLatency (-4);
-    EXPECT_EQ (bypass.getLatency(), 0);
-}
-
 TEST (LatencyCompensatedBypass, WrittenHistoryMakesTheSwitchToBypassSeamless)
 {
-    LatencyCompensatedBypass bypass;
-    bypass.prepare (2, 32);
-    bypass.setLatency (20);
+    Line line (32);
+    prepare (line, 2, 20);
 
-    auto processed = ramp (2, 50);
-    bypass.write (processed.getArrayOfReadPointers(), 2, 50);
+    const auto processed = ramp (2, 50);
+    LatencyCompensatedBypass::write (line, processed, 2);
 
     auto bypassed = ramp (2, 30, 50);
-    bypass.processBypassed (bypassed);
+    LatencyCompensatedBypass::process (line, bypassed, 2);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 30; ++i)
             ASSERT_EQ (bypassed.getSample (ch, i), rampValue (ch, 50 + i - 20));
 }
 
-TEST (LatencyCompensatedBypass, SeparateOutputAndUnpreparedChannels)
+// A line that also carries a dry path read before it is written (the order a
+// processor's dry path uses) gives the same delay, so both can share it.
+TEST (LatencyCompensatedBypass, SharesALineWithAReadBeforeWriteDryPath)
 {
-    LatencyCompensatedBypass bypass;
-    bypass.prepare (1, 8);
-    bypass.setLatency (3);
+    Line line (128);
+    prepare (line, 1, 5);
 
-    auto input = ramp (1, 10);
-    juce::AudioBuffer<float> output (1, 10);
-    bypass.process (input.getArrayOfReadPointers(), output.getArrayOfWritePointers(), 1, 10);
+    const auto first = ramp (1, 40);
+    for (int i = 0; i < 40; ++i)
+    {
+        ASSERT_EQ (line.popSample (0), rampValue (0, i - 5));
+        line.pushSample (0, first.getSample (0, i));
+    }
+
+    auto second = ramp (1, 40, 40);
+    LatencyCompensatedBypass::process (line, second, 1);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ (second.getSample (0, i), rampValue (0, 40 + i - 5));
+}
+
+TEST (LatencyCompensatedBypass, ChannelsBeyondTheDelayedOnesAreCleared)
+{
+    Line line (8);
+    prepare (line, 1, 3);
+
+    auto wide = ramp (3, 10);
+    LatencyCompensatedBypass::process (line, wide, 1);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ (output.getSample (0, i), rampValue (0, i - 3));
-    EXPECT_EQ (input.getSample (0, 9), rampValue (0, 9));
-
-    auto wide = ramp (3, 4);
-    bypass.processBypassed (wide);
-    EXPECT_EQ (wide.getMagnitude (1, 0, 4), 0.0f);
-    EXPECT_EQ (wide.getMagnitude (2, 0, 4), 0.0f);
-
-    bypass.reset();
-    auto after = ramp (1, 4);
-    bypass.processBypassed (after);
-    EXPECT_EQ (after.getMagnitude (0, 0, 3), 0.0f);
+        EXPECT_EQ (wide.getSample (0, i), rampValue (0, i - 3));
+    EXPECT_EQ (wide.getMagnitude (1, 0, 10), 0.0f);
+    EXPECT_EQ (wide.getMagnitude (2, 0, 10), 0.0f);
 }
