@@ -141,6 +141,29 @@ TEST (QuiroClipClipping, SignalBelowTheCeilingPassesWithNoClipAmount)
     EXPECT_NEAR (juce::Decibels::gainToDecibels (outPeak), juce::Decibels::gainToDecibels (0.5f), 0.05f);
 }
 
+TEST (QuiroClipClipping, WithNothingToClipTheWetPathIsJuceOversamplingUpAndDown)
+{
+    auto p = makeClipper ({ 0.0f, 0.0f, 0.0f, 1.0f, 0.0f });
+    auto input = makeMusicSignal (rate, 24000);
+    input.applyGain (0.5f);
+    const std::vector<int> sizes { 512, 100, 1, 333 };
+    const auto output = process (*p, input, sizes);
+
+    juce::dsp::Oversampling<float> reference (2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, true);
+    reference.initProcessing (512);
+    juce::AudioBuffer<float> expected (input);
+    juce::ScopedNoDenormals noDenormals;
+    for (std::size_t k = 0, pos = 0; pos < (std::size_t) expected.getNumSamples(); ++k)
+    {
+        const auto n = std::min ((std::size_t) sizes[k % sizes.size()], (std::size_t) expected.getNumSamples() - pos);
+        auto block = juce::dsp::AudioBlock<float> (expected).getSubBlock (pos, n);
+        reference.processSamplesUp (block);
+        reference.processSamplesDown (block);
+        pos += n;
+    }
+    expectBitwiseEqual (output, expected, "round trip");
+}
+
 TEST (QuiroClipClipping, CharacterCompensationSettlesWithinItsBounds)
 {
     const float maximum = std::pow (10.0f, 0.2f);
