@@ -34,6 +34,7 @@ static void quiroCompHeavy (benchmark::State& state)
     runProcessorBenchmark (state, processor, configureHeavy);
 }
 
+// Factory defaults: moderate compression, no saturation, no detector filter.
 static void quiroCompDefault (benchmark::State& state)
 {
     QuiroCompProcessor processor;
@@ -43,21 +44,3 @@ static void quiroCompDefault (benchmark::State& state)
 BENCHMARK (quiroCompHeavy)->Arg (512)->Arg (64);
 BENCHMARK (quiroCompDefault)->Arg (512)->Arg (64);
 
-static void quiroCompNoSat (benchmark::State& state)
-{
-    QuiroCompProcessor processor;
-    runProcessorBenchmark (state, processor, [] (juce::AudioProcessor& p) { configureHeavy (p); setParameter (p, "warm", 0.0f); setParameter (p, "character", 0.0f); });
-}
-static void quiroCompNoAuto (benchmark::State& state)
-{
-    QuiroCompProcessor processor;
-    runProcessorBenchmark (state, processor, [] (juce::AudioProcessor& p) { configureHeavy (p); setParameter (p, "auto", 0.0f); });
-}
-static void quiroCompNoHpf (benchmark::State& state)
-{
-    QuiroCompProcessor processor;
-    runProcessorBenchmark (state, processor, [] (juce::AudioProcessor& p) { configureHeavy (p); setParameter (p, "schpf", 0.0f); });
-}
-BENCHMARK (quiroCompNoSat)->Arg (512);
-BENCHMARK (quiroCompNoAuto)->Arg (512);
-BENCHMARK (quiroCompNoHpf)->Arg (512);

@@ -15,20 +15,6 @@ namespace quirocomp::fastmath
         return (x + magic) - magic;
     }
 
-    // Picks a or b through a bit mask, so that scalar code gets no
-    // data-dependent branch.
-    inline float select (bool condition, float a, float b) noexcept
-    {
-        std::uint32_t ua, ub;
-        std::memcpy (&ua, &a, sizeof (ua));
-        std::memcpy (&ub, &b, sizeof (ub));
-        const std::uint32_t mask = 0u - static_cast<std::uint32_t> (condition);
-        const std::uint32_t picked = (ua & mask) | (ub & ~mask);
-        float result;
-        std::memcpy (&result, &picked, sizeof (result));
-        return result;
-    }
-
     // exp for -87 <= x <= 88, without the clamp that keeps scalar loops branch-free.
     inline float expInRange (float x) noexcept
     {

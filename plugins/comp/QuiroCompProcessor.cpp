@@ -7,6 +7,13 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+ #include <emmintrin.h>
+ #define QUIROCOMP_SSE 1
+#else
+ #define QUIROCOMP_SSE 0
+#endif
+
 namespace
 {
     constexpr float detectorFloorDb = -90.0f;
@@ -94,17 +101,50 @@ namespace
         return result;
     }
 
-    // Four partial sums keep the additions from waiting on each other.
+    // Sum of squares of a sub-block: four float lanes (the compiler
+    // vectorises them), widened to double for the block total.
     double sumOfSquares (const float* samples, int numSamples) noexcept
     {
-        double sums[4] = {};
+        float lanes[4] = {};
         int i = 0;
         for (; i + 3 < numSamples; i += 4)
             for (int k = 0; k < 4; ++k)
-                sums[k] += static_cast<double> (samples[i + k]) * samples[i + k];
+                lanes[k] += samples[i + k] * samples[i + k];
         for (; i < numSamples; ++i)
-            sums[0] += static_cast<double> (samples[i]) * samples[i];
-        return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+            lanes[0] += samples[i] * samples[i];
+        return static_cast<double> ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3]));
+    }
+
+    // The attack/release envelope over a sub-block. Both candidates are
+    // computed and one is picked by a mask, so the choice is branch-free and
+    // adds little to the chain from one sample to the next.
+    float followEnvelope (const float* target, float attack, const float* attackTerm,
+                          const float* release, const float* releaseTerm,
+                          float envelope, float* envelopeOut, int numSamples) noexcept
+    {
+       #if QUIROCOMP_SSE
+        __m128 env = _mm_set_ss (envelope);
+        const __m128 attackCoefficient = _mm_set_ss (attack);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const __m128 t = _mm_load_ss (target + i);
+            const __m128 attacking = _mm_add_ss (_mm_mul_ss (attackCoefficient, env), _mm_load_ss (attackTerm + i));
+            const __m128 releasing = _mm_add_ss (_mm_mul_ss (_mm_load_ss (release + i), env), _mm_load_ss (releaseTerm + i));
+            const __m128 rising = _mm_cmpgt_ss (t, env);
+            env = _mm_or_ps (_mm_and_ps (rising, attacking), _mm_andnot_ps (rising, releasing));
+            _mm_store_ss (envelopeOut + i, env);
+        }
+        return _mm_cvtss_f32 (env);
+       #else
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float attacking = attack * envelope + attackTerm[i];
+            const float releasing = release[i] * envelope + releaseTerm[i];
+            envelope = target[i] > envelope ? attacking : releasing;
+            envelopeOut[i] = envelope;
+        }
+        return envelope;
+       #endif
     }
 
     // The ramp's next values, as getNextValue would give them one by one.
@@ -411,10 +451,11 @@ void QuiroCompProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     if (dryBuffer.getNumChannels() < 2 || dryBuffer.getNumSamples() == 0)
         dryBuffer.setSize (2, std::max (1, numSamples));
 
-    // Longer blocks than prepared run in pieces that fit the dry copy.
+    // Longer blocks than prepared run in pieces that fit the dry copy. A
+    // buffer without main channels has nothing to process.
     const int chunkCapacity = dryBuffer.getNumSamples();
 
-    for (int start = 0; start < numSamples; start += chunkCapacity)
+    for (int start = 0; numMain > 0 && start < numSamples; start += chunkCapacity)
     {
         const int n = std::min (chunkCapacity, numSamples - start);
         ChunkChannels io;
@@ -461,7 +502,9 @@ void QuiroCompProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 // output writes cannot alias it.
 struct QuiroCompProcessor::LoopState
 {
-    juce::SmoothedValue<float> mix, gain, amount, compensation, cutoff;
+    juce::SmoothedValue<float> mix, gain, amount;
+    LinearRamp compensation;
+    juce::SmoothedValue<float> cutoff;
     float envelopeDb, applied;
     float detector[2], warmth[2], inPower[2], outPower[2];
 };
@@ -626,29 +669,38 @@ void QuiroCompProcessor::processSubBlock (const ChunkChannels& io, int offset, i
         std::fill (releaseCoefficient, releaseCoefficient + n, s.releaseCoefficient);
     }
 
-    // 4. Envelope, and the applied gain gliding toward the envelope's gain.
+    // 4. Envelope, then the applied gain gliding toward the envelope's gain.
     // The envelope stays within -12..24 dB, so the silence cut-off of the
     // decibel-to-gain conversion never applies.
-    alignas (16) float applied[subBlockCapacity];
+    alignas (16) float envelopeDb[subBlockCapacity];
     {
-        float envelope = st.envelopeDb;
-        float gain = st.applied;
-        float maxReductionDb = totals.maxReductionDb;
+        alignas (16) float attackTerm[subBlockCapacity], releaseTerm[subBlockCapacity];
         const float attack = s.attackCoefficient;
-
         for (int i = 0; i < n; ++i)
         {
-            const float target = targetDb[i];
-            const float c = fm::select (target > envelope, attack, releaseCoefficient[i]);
-            envelope = c * envelope + (1.0f - c) * target;
-            maxReductionDb = std::max (maxReductionDb, envelope);
-            gain += (fm::expInRange (-envelope * nepersPerDecibel) - gain) * gainGlidePerSample;
+            attackTerm[i] = (1.0f - attack) * targetDb[i];
+            releaseTerm[i] = (1.0f - releaseCoefficient[i]) * targetDb[i];
+        }
+        st.envelopeDb = followEnvelope (targetDb, attack, attackTerm, releaseCoefficient, releaseTerm, st.envelopeDb, envelopeDb, n);
+    }
+
+    alignas (16) float applied[subBlockCapacity];
+    {
+        float maxReductionDb = totals.maxReductionDb;
+        for (int i = 0; i < n; ++i)
+            maxReductionDb = std::max (maxReductionDb, envelopeDb[i]);
+        totals.maxReductionDb = maxReductionDb;
+
+        for (int i = 0; i < n; ++i)
+            applied[i] = fm::expInRange (-envelopeDb[i] * nepersPerDecibel);
+
+        float gain = st.applied;
+        for (int i = 0; i < n; ++i)
+        {
+            gain += (applied[i] - gain) * gainGlidePerSample;
             applied[i] = gain;
         }
-
-        st.envelopeDb = envelope;
         st.applied = gain;
-        totals.maxReductionDb = maxReductionDb;
     }
 
     // 5. Ramps.
@@ -747,13 +799,19 @@ void QuiroCompProcessor::saturate (float (&signal)[NumMain][subBlockCapacity], c
     }
 
     // Loudness tracking and the compensation ramp: each channel in turn sets
-    // the ramp's target, then the ramp advances once per sample.
-    auto compensation = st.compensation;
+    // the ramp's target, then the ramp advances once per sample. The ramp's
+    // state lives in locals here; the steps are LinearRamp's.
     float inPower[NumMain], outPower[NumMain];
     std::copy (st.inPower, st.inPower + NumMain, inPower);
     std::copy (st.outPower, st.outPower + NumMain, outPower);
     const float k = s.powerCoefficient;
     const float lowest = s.compensationMin, highest = s.compensationMax;
+
+    auto& ramp = st.compensation;
+    float current = ramp.current, target = ramp.target, step = ramp.step;
+    int countdown = ramp.countdown;
+    const int steps = ramp.steps;
+    const float inverseSteps = ramp.inverseSteps;
 
     for (int i = 0; i < n; ++i)
     {
@@ -765,15 +823,39 @@ void QuiroCompProcessor::saturate (float (&signal)[NumMain][subBlockCapacity], c
                 const float sat = saturated[ch][i];
                 inPower[ch] += (y * y - inPower[ch]) * k;
                 outPower[ch] += (sat * sat - outPower[ch]) * k;
-                const float ratio = std::sqrt ((inPower[ch] + 1.0e-7f) / (outPower[ch] + 1.0e-7f));
-                compensation.setTargetValue (std::min (std::max (ratio, lowest), highest));
-                signal[ch][i] = sat * compensation.getCurrentValue();
+                const float unclamped = std::sqrt ((inPower[ch] + 1.0e-7f) / (outPower[ch] + 1.0e-7f));
+                const float ratio = unclamped < lowest ? lowest : (unclamped > highest ? highest : unclamped);
+
+                // LinearRamp::approximatelyEqual, shortened for two positive values.
+                if (std::abs (ratio - target) > std::numeric_limits<float>::epsilon() * (ratio > target ? ratio : target))
+                {
+                    target = ratio;
+                    if (steps > 0)
+                    {
+                        countdown = steps;
+                        step = (target - current) * inverseSteps;
+                    }
+                    else
+                    {
+                        current = target;
+                        countdown = 0;
+                    }
+                }
+                signal[ch][i] = sat * current;
             }
         }
-        compensation.getNextValue();
+
+        if (countdown > 0)
+        {
+            --countdown;
+            current = countdown > 0 ? current + step : target;
+        }
     }
 
-    st.compensation = compensation;
+    ramp.current = current;
+    ramp.target = target;
+    ramp.step = step;
+    ramp.countdown = countdown;
     std::copy (inPower, inPower + NumMain, st.inPower);
     std::copy (outPower, outPower + NumMain, st.outPower);
 }

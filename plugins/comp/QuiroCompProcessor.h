@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuiroCompRamp.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -74,7 +76,9 @@ public:
 
 private:
     juce::AudioBuffer<float> dryBuffer;
-    juce::SmoothedValue<float> dryWetMix, outputGain, saturationAmount, saturationCompensation, sidechainCutoff;
+    juce::SmoothedValue<float> dryWetMix, outputGain, saturationAmount;
+    LinearRamp saturationCompensation; // retargeted on every sample, so its state stays open to the loop
+    juce::SmoothedValue<float> sidechainCutoff;
 
 public:
     std::atomic<int> currentProgram { 0 };

@@ -464,8 +464,6 @@ TEST (QuiroCompFastMath, AgreesWithTheLibraryToFloatRounding)
     EXPECT_LT (worstTanh, 7.0);
     EXPECT_EQ (fm::exp (-1000.0f), fm::exp (-87.0f)); // clamped, never a garbage exponent
     EXPECT_FLOAT_EQ (fm::tanh (100.0f), 1.0f);
-    EXPECT_FLOAT_EQ (fm::select (true, 2.0f, 3.0f), 2.0f);
-    EXPECT_FLOAT_EQ (fm::select (false, 2.0f, 3.0f), 3.0f);
 }
 
 //==============================================================================
@@ -741,6 +739,9 @@ TEST (QuiroCompProcessing, ZeroLengthBlockLeavesEveryMeterAsItWas)
     EXPECT_EQ (p->outputLevelDb.load(), before[1]);
     EXPECT_EQ (p->gainReductionDb.load(), before[2]);
     EXPECT_EQ (p->suggestedClipGainDb.load(), before[3]);
+
+    juce::AudioBuffer<float> noChannels (0, 64);
+    p->processBlock (noChannels, midi);
 }
 
 TEST (QuiroCompProcessing, OversizedBlockRunsInPiecesWithoutAllocating)
