@@ -8,241 +8,228 @@
 #include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
- #include <emmintrin.h>
- #define QUIROCOMP_SSE 1
+#include <emmintrin.h>
+#define QUIROCOMP_SSE 1
 #else
- #define QUIROCOMP_SSE 0
+#define QUIROCOMP_SSE 0
 #endif
 
 namespace
 {
-    constexpr float detectorFloorDb = -90.0f;
-    constexpr float meterFloorDb = -60.0f;
-    constexpr float kneeWidthDb = 6.0f;
-    constexpr float maxLiftDb = 12.0f;
-    constexpr float minChangeDb = -12.0f;
-    constexpr float maxChangeDb = 24.0f;
-    constexpr float minTimeMs = 0.1f;
-    constexpr float opto = 1.35f;
-    constexpr float gainGlidePerSample = 0.0025f;
-    constexpr float saturationOnAbove = 0.0001f;
-    constexpr float limitCeiling = 0.988f;
-    constexpr float detectorHighpassOnAboveHz = 1.0f;
+constexpr float detectorFloorDb = -90.0f;
+constexpr float meterFloorDb = -60.0f;
+constexpr float kneeWidthDb = 6.0f;
+constexpr float maxLiftDb = 12.0f;
+constexpr float minChangeDb = -12.0f;
+constexpr float maxChangeDb = 24.0f;
+constexpr float minTimeMs = 0.1f;
+constexpr float opto = 1.35f;
+constexpr float gainGlidePerSample = 0.0025f;
+constexpr float saturationOnAbove = 0.0001f;
+constexpr float limitCeiling = 0.988f;
+constexpr float detectorHighpassOnAboveHz = 1.0f;
 
-    // 20 / ln 10 and its inverse: decibels through the natural log and exp,
-    // which are cheaper than log10 and pow and agree to float rounding.
-    constexpr float decibelsPerNeper = 8.685889638065037f;
-    constexpr float nepersPerDecibel = 0.11512925464970229f;
+// 20 / ln 10 and its inverse: the sample loop converts decibels through
+// the natural log and exp, which are cheaper than log10 and pow and agree
+// with them to float rounding.
+constexpr float decibelsPerNeper = 8.685889638065037f;
+constexpr float nepersPerDecibel = 0.11512925464970229f;
 
-    inline float gainToDecibels (float gain, float floorDb) noexcept
+// Non-finite samples, and finite ones so large (2^49, about 294 dB over
+// full scale) that their squares would overflow the filter and power
+// states, count as broken: they are read as 0 and give silence.
+inline bool isUsableSample (float x) noexcept
+{
+    return std::abs (x) < 562949953421312.0f; // 2^49
+}
+
+// Integer test on the exponent bits, so the loop vectorises.
+bool containsBrokenSamples (const float* samples, int numSamples) noexcept
+{
+    std::uint32_t flags = 0;
+    for (int i = 0; i < numSamples; ++i)
     {
-        return gain > 0.0f ? std::max (floorDb, std::log (gain) * decibelsPerNeper) : floorDb;
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        flags |= (bits & 0x7f800000u) + 0x28000000u; // carries into bit 31 once the exponent reaches 2^49
+    }
+    return (flags & 0x80000000u) != 0;
+}
+
+void replaceBrokenSamplesWithZero (float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = isUsableSample (samples[i]) ? samples[i] : 0.0f;
+}
+
+// For non-negative floats the bit patterns order like the values, and an
+// integer maximum vectorises where a float one does not.
+float largestNonNegative (const float* values, int numSamples) noexcept
+{
+    std::int32_t largest = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, values + i, sizeof (bits));
+        largest = std::max (largest, bits);
+    }
+    float result;
+    std::memcpy (&result, &largest, sizeof (result));
+    return result;
+}
+
+float largestMagnitude (const float* values, int numSamples) noexcept
+{
+    std::int32_t largest = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, values + i, sizeof (bits));
+        largest = std::max (largest, bits & 0x7fffffff);
+    }
+    float result;
+    std::memcpy (&result, &largest, sizeof (result));
+    return result;
+}
+
+// Sum of squares of a sub-block: four float lanes (the compiler
+// vectorises them), widened to double for the block total.
+double sumOfSquares (const float* samples, int numSamples) noexcept
+{
+    float lanes[4] = {};
+    int i = 0;
+    for (; i + 3 < numSamples; i += 4)
+        for (int k = 0; k < 4; ++k)
+            lanes[k] += samples[i + k] * samples[i + k];
+    for (; i < numSamples; ++i)
+        lanes[0] += samples[i] * samples[i];
+    return static_cast<double> ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3]));
+}
+
+// The attack/release envelope over a sub-block. Both candidates are
+// computed and one is picked by a mask, so the choice is branch-free and
+// adds little to the chain from one sample to the next.
+float followEnvelope (const float* target, float attack, const float* attackTerm, const float* release, const float* releaseTerm, float envelope, float* envelopeOut, int numSamples) noexcept
+{
+#if QUIROCOMP_SSE
+    __m128 env = _mm_set_ss (envelope);
+    const __m128 attackCoefficient = _mm_set_ss (attack);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const __m128 t = _mm_load_ss (target + i);
+        const __m128 attacking = _mm_add_ss (_mm_mul_ss (attackCoefficient, env), _mm_load_ss (attackTerm + i));
+        const __m128 releasing = _mm_add_ss (_mm_mul_ss (_mm_load_ss (release + i), env), _mm_load_ss (releaseTerm + i));
+        const __m128 rising = _mm_cmpgt_ss (t, env);
+        env = _mm_or_ps (_mm_and_ps (rising, attacking), _mm_andnot_ps (rising, releasing));
+        _mm_store_ss (envelopeOut + i, env);
+    }
+    return _mm_cvtss_f32 (env);
+#else
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float attacking = attack * envelope + attackTerm[i];
+        const float releasing = release[i] * envelope + releaseTerm[i];
+        envelope = target[i] > envelope ? attacking : releasing;
+        envelopeOut[i] = envelope;
+    }
+    return envelope;
+#endif
+}
+
+// The ramp's next values, as getNextValue would give them one by one.
+void fillFromRamp (juce::SmoothedValue<float>& ramp, float* values, int numSamples) noexcept
+{
+    if (! ramp.isSmoothing())
+    {
+        std::fill (values, values + numSamples, ramp.getTargetValue());
+        return;
     }
 
-    inline float decibelsToGain (float decibels) noexcept
+    auto local = ramp;
+    for (int i = 0; i < numSamples; ++i)
+        values[i] = local.getNextValue();
+    ramp = local;
+}
+
+float envelopeCoefficient (float timeMs, float sampleRate) noexcept
+{
+    return std::exp (-1.0f / (sampleRate * std::max (timeMs, minTimeMs) * 0.001f));
+}
+
+float readValue (const std::atomic<float>* raw, float minimum, float maximum, float fallback) noexcept
+{
+    const float value = raw->load (std::memory_order_relaxed);
+    return std::isfinite (value) ? juce::jlimit (minimum, maximum, value) : fallback;
+}
+
+bool readSwitch (const std::atomic<float>* raw) noexcept
+{
+    return raw->load (std::memory_order_relaxed) > 0.5f;
+}
+
+// The gain computer with its per-ratio constants worked out once.
+struct GainCurve
+{
+    explicit GainCurve (float ratio) noexcept
+        : compresses (ratio >= 1.0f)
+        , slope (1.0f - 1.0f / ratio)
+        , liftFactor (1.0f / ratio - 1.0f)
     {
-        return decibels > -100.0f ? std::exp (decibels * nepersPerDecibel) : 0.0f;
     }
 
-    // Non-finite samples, and finite ones so large (2^49, about 294 dB over
-    // full scale) that their squares would overflow the filter and power
-    // states, count as broken: they are read as 0 and give silence.
-    inline bool isUsableSample (float x) noexcept
+    float targetChangeDb (float overDb) const noexcept
     {
-        return std::abs (x) < 562949953421312.0f; // 2^49
+        return compresses ? reductionDb (overDb) : liftDb (overDb);
     }
 
-    // Integer test on the exponent bits, so the loop vectorises.
-    bool containsBrokenSamples (const float* samples, int numSamples) noexcept
+    // Branch-free, so that loops over a block vectorise.
+    float reductionDb (float overDb) const noexcept
     {
-        std::uint32_t flags = 0;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, samples + i, sizeof (bits));
-            flags |= (bits & 0x7f800000u) + 0x28000000u; // carries into bit 31 once the exponent reaches 2^49
-        }
-        return (flags & 0x80000000u) != 0;
+        const float knee = slope * overDb * overDb / (kneeWidthDb * 2.0f);
+        const float line = slope * (overDb - kneeWidthDb * 0.5f);
+        const float reduction = overDb >= kneeWidthDb ? line : (overDb > 0.0f ? knee : 0.0f);
+        return std::min (reduction, maxChangeDb);
     }
 
-    void replaceBrokenSamplesWithZero (float* samples, int numSamples) noexcept
+    float liftDb (float overDb) const noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = isUsableSample (samples[i]) ? samples[i] : 0.0f;
+        const float lift = std::min (maxLiftDb, liftFactor * -overDb * 0.35f);
+        return overDb < 0.0f ? std::max (-lift, minChangeDb) : 0.0f;
     }
 
-    // For non-negative floats the bit patterns order like the values, and an
-    // integer maximum vectorises where a float one does not.
-    float largestNonNegative (const float* values, int numSamples) noexcept
+    bool compresses;
+    float slope;
+    float liftFactor;
+};
+
+juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
+{
+    using Range = juce::NormalisableRange<float>;
+    using Attributes = juce::AudioParameterFloatAttributes;
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    auto addFloat = [&layout] (const char* id, const char* name, Range range, const char* label, float defaultValue)
     {
-        std::int32_t largest = 0;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            std::int32_t bits;
-            std::memcpy (&bits, values + i, sizeof (bits));
-            largest = std::max (largest, bits);
-        }
-        float result;
-        std::memcpy (&result, &largest, sizeof (result));
-        return result;
-    }
-
-    float largestMagnitude (const float* values, int numSamples) noexcept
-    {
-        std::int32_t largest = 0;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            std::int32_t bits;
-            std::memcpy (&bits, values + i, sizeof (bits));
-            largest = std::max (largest, bits & 0x7fffffff);
-        }
-        float result;
-        std::memcpy (&result, &largest, sizeof (result));
-        return result;
-    }
-
-    // Sum of squares of a sub-block: four float lanes (the compiler
-    // vectorises them), widened to double for the block total.
-    double sumOfSquares (const float* samples, int numSamples) noexcept
-    {
-        float lanes[4] = {};
-        int i = 0;
-        for (; i + 3 < numSamples; i += 4)
-            for (int k = 0; k < 4; ++k)
-                lanes[k] += samples[i + k] * samples[i + k];
-        for (; i < numSamples; ++i)
-            lanes[0] += samples[i] * samples[i];
-        return static_cast<double> ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3]));
-    }
-
-    // The attack/release envelope over a sub-block. Both candidates are
-    // computed and one is picked by a mask, so the choice is branch-free and
-    // adds little to the chain from one sample to the next.
-    float followEnvelope (const float* target, float attack, const float* attackTerm,
-                          const float* release, const float* releaseTerm,
-                          float envelope, float* envelopeOut, int numSamples) noexcept
-    {
-       #if QUIROCOMP_SSE
-        __m128 env = _mm_set_ss (envelope);
-        const __m128 attackCoefficient = _mm_set_ss (attack);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const __m128 t = _mm_load_ss (target + i);
-            const __m128 attacking = _mm_add_ss (_mm_mul_ss (attackCoefficient, env), _mm_load_ss (attackTerm + i));
-            const __m128 releasing = _mm_add_ss (_mm_mul_ss (_mm_load_ss (release + i), env), _mm_load_ss (releaseTerm + i));
-            const __m128 rising = _mm_cmpgt_ss (t, env);
-            env = _mm_or_ps (_mm_and_ps (rising, attacking), _mm_andnot_ps (rising, releasing));
-            _mm_store_ss (envelopeOut + i, env);
-        }
-        return _mm_cvtss_f32 (env);
-       #else
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float attacking = attack * envelope + attackTerm[i];
-            const float releasing = release[i] * envelope + releaseTerm[i];
-            envelope = target[i] > envelope ? attacking : releasing;
-            envelopeOut[i] = envelope;
-        }
-        return envelope;
-       #endif
-    }
-
-    // The ramp's next values, as getNextValue would give them one by one.
-    void fillFromRamp (juce::SmoothedValue<float>& ramp, float* values, int numSamples) noexcept
-    {
-        if (! ramp.isSmoothing())
-        {
-            std::fill (values, values + numSamples, ramp.getTargetValue());
-            return;
-        }
-
-        auto local = ramp;
-        for (int i = 0; i < numSamples; ++i)
-            values[i] = local.getNextValue();
-        ramp = local;
-    }
-
-    float envelopeCoefficient (float timeMs, float sampleRate) noexcept
-    {
-        return std::exp (-1.0f / (sampleRate * std::max (timeMs, minTimeMs) * 0.001f));
-    }
-
-    float readValue (const std::atomic<float>* raw, float minimum, float maximum, float fallback) noexcept
-    {
-        const float value = raw->load (std::memory_order_relaxed);
-        return std::isfinite (value) ? juce::jlimit (minimum, maximum, value) : fallback;
-    }
-
-    bool readSwitch (const std::atomic<float>* raw) noexcept
-    {
-        return raw->load (std::memory_order_relaxed) > 0.5f;
-    }
-
-    // The gain computer with its per-ratio constants worked out once.
-    struct GainCurve
-    {
-        explicit GainCurve (float ratio) noexcept
-            : compresses (ratio >= 1.0f),
-              slope (1.0f - 1.0f / ratio),
-              liftFactor (1.0f / ratio - 1.0f)
-        {
-        }
-
-        float targetChangeDb (float overDb) const noexcept
-        {
-            return compresses ? reductionDb (overDb) : liftDb (overDb);
-        }
-
-        // Branch-free, so that loops over a block vectorise.
-        float reductionDb (float overDb) const noexcept
-        {
-            const float knee = slope * overDb * overDb / (kneeWidthDb * 2.0f);
-            const float line = slope * (overDb - kneeWidthDb * 0.5f);
-            const float reduction = overDb >= kneeWidthDb ? line : (overDb > 0.0f ? knee : 0.0f);
-            return std::min (reduction, maxChangeDb);
-        }
-
-        float liftDb (float overDb) const noexcept
-        {
-            const float lift = std::min (maxLiftDb, liftFactor * -overDb * 0.35f);
-            return overDb < 0.0f ? std::max (-lift, minChangeDb) : 0.0f;
-        }
-
-        bool compresses;
-        float slope;
-        float liftFactor;
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{id, 1}, name, range, defaultValue, Attributes().withLabel (label)));
     };
 
-    juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
-    {
-        using Range = juce::NormalisableRange<float>;
-        using Attributes = juce::AudioParameterFloatAttributes;
+    addFloat ("threshold", "Threshold", Range (-60.0f, 0.0f, 0.1f, 1.0f), " dB", -18.0f);
+    addFloat ("ratio", "Ratio", Range (0.5f, 20.0f, 0.01f, 0.35f), "", 2.0f);
+    addFloat ("attack", "Attack", Range (0.1f, 200.0f, 0.1f, 0.35f), " ms", 12.0f);
+    addFloat ("release", "Release", Range (20.0f, 2000.0f, 1.0f, 0.35f), " ms", 220.0f);
+    addFloat ("makeup", "Makeup", Range (0.0f, 18.0f, 0.1f, 1.0f), " dB", 0.0f);
+    addFloat ("mix", "Mix", Range (0.0f, 1.0f, 0.01f, 1.0f), "", 1.0f);
+    addFloat ("trim", "Trim", Range (-18.0f, 18.0f, 0.1f, 1.0f), " dB", 0.0f);
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID{"auto", 1}, "Auto Release", false));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{"mode", 1}, "Character", juce::StringArray{"Electro", "Opto"}, 0));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID{"warm", 1}, "Warm", false));
+    addFloat ("character", "Character", Range (0.0f, 1.0f, 0.01f, 1.0f), "", 0.0f);
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID{"limit", 1}, "Peak Limit", false));
+    addFloat ("schpf", "Sidechain HPF", Range (0.0f, 500.0f, 1.0f, 0.4f), " Hz", 0.0f);
 
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-
-        auto addFloat = [&layout] (const char* id, const char* name, Range range, const char* label, float defaultValue)
-        {
-            layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
-                                                                     Attributes().withLabel (label)));
-        };
-
-        addFloat ("threshold", "Threshold", Range (-60.0f, 0.0f, 0.1f, 1.0f), " dB", -18.0f);
-        addFloat ("ratio", "Ratio", Range (0.5f, 20.0f, 0.01f, 0.35f), "", 2.0f);
-        addFloat ("attack", "Attack", Range (0.1f, 200.0f, 0.1f, 0.35f), " ms", 12.0f);
-        addFloat ("release", "Release", Range (20.0f, 2000.0f, 1.0f, 0.35f), " ms", 220.0f);
-        addFloat ("makeup", "Makeup", Range (0.0f, 18.0f, 0.1f, 1.0f), " dB", 0.0f);
-        addFloat ("mix", "Mix", Range (0.0f, 1.0f, 0.01f, 1.0f), "", 1.0f);
-        addFloat ("trim", "Trim", Range (-18.0f, 18.0f, 0.1f, 1.0f), " dB", 0.0f);
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "auto", 1 }, "Auto Release", false));
-        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 1 }, "Character",
-                                                                  juce::StringArray { "Electro", "Opto" }, 0));
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "warm", 1 }, "Warm", false));
-        addFloat ("character", "Character", Range (0.0f, 1.0f, 0.01f, 1.0f), "", 0.0f);
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "limit", 1 }, "Peak Limit", false));
-        addFloat ("schpf", "Sidechain HPF", Range (0.0f, 500.0f, 1.0f, 0.4f), " Hz", 0.0f);
-
-        return layout;
-    }
+    return layout;
+}
 } // namespace
 
 //==============================================================================
@@ -281,9 +268,9 @@ struct QuiroCompProcessor::BlockTotals
 // main channels receive the output.
 struct QuiroCompProcessor::ChunkChannels
 {
-    const float* dry[2] {};
-    float* out[2] {};
-    const float* detector[2] {};
+    const float* dry[2]{};
+    float* out[2]{};
+    const float* detector[2]{};
     int numMain = 0;
     int numDetector = 0;
     bool mainHasBrokenSamples = false;
@@ -295,8 +282,8 @@ QuiroCompProcessor::QuiroCompProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "STATE", createParameterLayout())
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , parameters (*this, nullptr, "STATE", createParameterLayout())
 {
     thresholdValue = parameters.getRawParameterValue ("threshold");
     ratioValue = parameters.getRawParameterValue ("ratio");
@@ -399,7 +386,7 @@ QuiroCompProcessor::BlockSettings QuiroCompProcessor::makeBlockSettings (const P
     const float releaseScale = v.optoMode ? opto : 1.0f;
     const float infinity = std::numeric_limits<float>::infinity();
 
-    return BlockSettings {
+    return BlockSettings{
         fs,
         v.thresholdDb,
         GainCurve (v.ratio),
@@ -423,7 +410,7 @@ void QuiroCompProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     juce::ScopedNoDenormals noDenormals;
 
     const int numSamples = buffer.getNumSamples();
-    const int numMain = std::min ({ getMainBusNumInputChannels(), getMainBusNumOutputChannels(), buffer.getNumChannels(), 2 });
+    const int numMain = std::min ({getMainBusNumInputChannels(), getMainBusNumOutputChannels(), buffer.getNumChannels(), 2});
 
     // The side-chain keys the detector whenever the host has enabled its bus.
     bool keyedBySidechain = false;
@@ -505,18 +492,27 @@ struct QuiroCompProcessor::LoopState
     juce::SmoothedValue<float> mix, gain, amount;
     LinearRamp compensation;
     juce::SmoothedValue<float> cutoff;
-    float envelopeDb, applied;
-    float detector[2], warmth[2], inPower[2], outPower[2];
+    float envelopeDb = 0.0f, applied = 1.0f;
+    float detector[2]{}, warmth[2]{}, inPower[2]{}, outPower[2]{};
 };
 
 void QuiroCompProcessor::processChunk (const ChunkChannels& io, int numSamples, const BlockSettings& s, BlockTotals& totals) noexcept
 {
-    LoopState state { dryWetMix, outputGain, saturationAmount, saturationCompensation, sidechainCutoff,
-                      reductionEnvelopeDb, appliedGain,
-                      { detectorLowpass[0], detectorLowpass[1] },
-                      { warmthLowpass[0], warmthLowpass[1] },
-                      { saturationInPower[0], saturationInPower[1] },
-                      { saturationOutPower[0], saturationOutPower[1] } };
+    LoopState state;
+    state.mix = dryWetMix;
+    state.gain = outputGain;
+    state.amount = saturationAmount;
+    state.compensation = saturationCompensation;
+    state.cutoff = sidechainCutoff;
+    state.envelopeDb = reductionEnvelopeDb;
+    state.applied = appliedGain;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        state.detector[ch] = detectorLowpass[ch];
+        state.warmth[ch] = warmthLowpass[ch];
+        state.inPower[ch] = saturationInPower[ch];
+        state.outPower[ch] = saturationOutPower[ch];
+    }
 
     const bool stereoDetector = io.numDetector > 1;
     const bool stereoMain = io.numMain > 1;

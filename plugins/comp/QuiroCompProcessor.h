@@ -69,10 +69,10 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
     // Written by the audio thread at the end of each block, read by the editor.
-    std::atomic<float> inputLevelDb { -60.0f };
-    std::atomic<float> outputLevelDb { -60.0f };
-    std::atomic<float> gainReductionDb { 0.0f };
-    std::atomic<float> suggestedClipGainDb { 0.0f };
+    std::atomic<float> inputLevelDb{-60.0f};
+    std::atomic<float> outputLevelDb{-60.0f};
+    std::atomic<float> gainReductionDb{0.0f};
+    std::atomic<float> suggestedClipGainDb{0.0f};
 
 private:
     juce::AudioBuffer<float> dryBuffer;
@@ -81,16 +81,16 @@ private:
     juce::SmoothedValue<float> sidechainCutoff;
 
 public:
-    std::atomic<int> currentProgram { 0 };
+    std::atomic<int> currentProgram{0};
 
 private:
     double currentSampleRate = 44100.0;
     float reductionEnvelopeDb = 0.0f;
     float appliedGain = 1.0f;
-    float warmthLowpass[2] = { 0.0f, 0.0f };
-    float detectorLowpass[2] = { 0.0f, 0.0f };
-    float saturationInPower[2] = { 0.0f, 0.0f };
-    float saturationOutPower[2] = { 0.0f, 0.0f };
+    float warmthLowpass[2] = {0.0f, 0.0f};
+    float detectorLowpass[2] = {0.0f, 0.0f};
+    float saturationInPower[2] = {0.0f, 0.0f};
+    float saturationOutPower[2] = {0.0f, 0.0f};
     float inputRmsDb = -60.0f, outputRmsDb = -60.0f;
     float inputMeterDb = -60.0f, outputMeterDb = -60.0f;
     float reductionMeterDb = 0.0f;

@@ -30,7 +30,7 @@ struct LinearRamp
     {
         const float difference = std::abs (a - b);
         return difference <= std::numeric_limits<float>::min()
-            || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+               || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
     }
 
     void setTargetValue (float value) noexcept
