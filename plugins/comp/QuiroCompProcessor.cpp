@@ -680,7 +680,7 @@ void QuiroCompProcessor::processSubBlock (const ChunkChannels& io, int offset, i
         st.envelopeDb = followEnvelope (targetDb, attack, attackTerm, releaseCoefficient, releaseTerm, st.envelopeDb, envelopeDb, n);
     }
 
-    alignas (16) float applied[subBlockCapacity];
+    alignas (16) float envelopeGain[subBlockCapacity];
     {
         float maxReductionDb = totals.maxReductionDb;
         for (int i = 0; i < n; ++i)
@@ -688,15 +688,7 @@ void QuiroCompProcessor::processSubBlock (const ChunkChannels& io, int offset, i
         totals.maxReductionDb = maxReductionDb;
 
         for (int i = 0; i < n; ++i)
-            applied[i] = fm::expInRange (-envelopeDb[i] * nepersPerDecibel);
-
-        float gain = st.applied;
-        for (int i = 0; i < n; ++i)
-        {
-            gain += (applied[i] - gain) * gainGlidePerSample;
-            applied[i] = gain;
-        }
-        st.applied = gain;
+            envelopeGain[i] = fm::expInRange (-envelopeDb[i] * nepersPerDecibel);
     }
 
     // 5. Ramps.
@@ -714,18 +706,51 @@ void QuiroCompProcessor::processSubBlock (const ChunkChannels& io, int offset, i
         st.amount = ramp;
     }
 
-    // 6. Gain, saturation, mix, output gain and limit.
+    // 6. The applied gain glides toward the envelope's gain and scales the
+    // input; while saturation may run, the warmth low-pass follows in the
+    // same loop so that the two recursions overlap. Where the amount is at
+    // its floor the low-pass rests.
     const float* dry[NumMain];
-    alignas (16) float wet[NumMain][subBlockCapacity];
     for (std::size_t ch = 0; ch < NumMain; ++ch)
-    {
         dry[ch] = io.dry[ch] + offset;
-        for (int i = 0; i < n; ++i)
-            wet[ch][i] = applied[i] * dry[ch][i];
+
+    alignas (16) float wet[NumMain][subBlockCapacity], warmed[NumMain][subBlockCapacity];
+    {
+        float gain = st.applied;
+        if (saturationMayRun)
+        {
+            float warmth[NumMain];
+            std::copy (st.warmth, st.warmth + NumMain, warmth);
+            for (int i = 0; i < n; ++i)
+            {
+                gain += (envelopeGain[i] - gain) * gainGlidePerSample;
+                const float a = amount[i];
+                const bool active = a > saturationOnAbove;
+                for (std::size_t ch = 0; ch < NumMain; ++ch)
+                {
+                    const float y = gain * dry[ch][i];
+                    const float updated = warmth[ch] + (y - warmth[ch]) * 0.08f;
+                    warmth[ch] = active ? updated : warmth[ch];
+                    wet[ch][i] = y;
+                    warmed[ch][i] = y + (warmth[ch] - y) * 0.1f * a;
+                }
+            }
+            std::copy (warmth, warmth + NumMain, st.warmth);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                gain += (envelopeGain[i] - gain) * gainGlidePerSample;
+                for (std::size_t ch = 0; ch < NumMain; ++ch)
+                    wet[ch][i] = gain * dry[ch][i];
+            }
+        }
+        st.applied = gain;
     }
 
     if (saturationMayRun)
-        saturate<NumMain> (wet, amount, n, s, st);
+        saturate<NumMain> (wet, warmed, amount, n, s, st);
     else if (st.compensation.isSmoothing())
         st.compensation.skip (n);
 
@@ -757,29 +782,9 @@ void QuiroCompProcessor::processSubBlock (const ChunkChannels& io, int offset, i
 
 // The saturation stage over a sub-block, in place on the gained signal.
 template <std::size_t NumMain>
-void QuiroCompProcessor::saturate (float (&signal)[NumMain][subBlockCapacity], const float* amount, int n, const BlockSettings& s, LoopState& st) noexcept
+void QuiroCompProcessor::saturate (float (&signal)[NumMain][subBlockCapacity], const float (&warmed)[NumMain][subBlockCapacity], const float* amount, int n, const BlockSettings& s, LoopState& st) noexcept
 {
     namespace fm = quirocomp::fastmath;
-
-    // Warmth low-pass and blend; where the amount is at its floor the state rests.
-    alignas (16) float warmed[NumMain][subBlockCapacity];
-    {
-        float lowpass[NumMain];
-        std::copy (st.warmth, st.warmth + NumMain, lowpass);
-        for (int i = 0; i < n; ++i)
-        {
-            const float a = amount[i];
-            const bool active = a > saturationOnAbove;
-            for (std::size_t ch = 0; ch < NumMain; ++ch)
-            {
-                const float y = signal[ch][i];
-                const float updated = lowpass[ch] + (y - lowpass[ch]) * 0.08f;
-                lowpass[ch] = active ? updated : lowpass[ch];
-                warmed[ch][i] = y + (lowpass[ch] - y) * 0.1f * a;
-            }
-        }
-        std::copy (lowpass, lowpass + NumMain, st.warmth);
-    }
 
     alignas (16) float saturated[NumMain][subBlockCapacity];
     for (std::size_t ch = 0; ch < NumMain; ++ch)

@@ -109,7 +109,7 @@ private:
     template <std::size_t NumDetector, std::size_t NumMain>
     static void processSubBlock (const ChunkChannels& io, int offset, int numSamples, const BlockSettings& settings, LoopState& state, BlockTotals& totals) noexcept;
     template <std::size_t NumMain>
-    static void saturate (float (&signal)[NumMain][subBlockCapacity], const float* amount, int numSamples, const BlockSettings& settings, LoopState& state) noexcept;
+    static void saturate (float (&signal)[NumMain][subBlockCapacity], const float (&warmed)[NumMain][subBlockCapacity], const float* amount, int numSamples, const BlockSettings& settings, LoopState& state) noexcept;
     void updateDisplays (const BlockTotals& totals, int numSamples, int numMainChannels) noexcept;
 
     // Raw parameter values, looked up once.
