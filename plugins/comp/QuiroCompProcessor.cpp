@@ -602,18 +602,25 @@ void QuiroCompProcessor::processSubBlock (const ChunkChannels& io, int offset, i
     }
     else if (st.cutoff.getCurrentValue() > detectorHighpassOnAboveHz)
     {
+        // The recursion per sample, the magnitudes and the peak over the
+        // channels in a vectorised pass afterwards.
         const float coefficient = 1.0f - fm::exp (-juce::MathConstants<float>::twoPi * st.cutoff.getCurrentValue() / fs);
+        alignas (16) float highpassed[NumDetector][subBlockCapacity];
         for (int i = 0; i < n; ++i)
         {
-            float p = 0.0f;
             for (std::size_t ch = 0; ch < NumDetector; ++ch)
             {
                 const float e = detector[ch][i];
                 lowpass[ch] += (e - lowpass[ch]) * coefficient;
-                p = std::max (p, std::abs (e - lowpass[ch]));
+                highpassed[ch][i] = e - lowpass[ch];
             }
-            peak[i] = p;
         }
+
+        for (int i = 0; i < n; ++i)
+            peak[i] = std::abs (highpassed[0][i]);
+        for (std::size_t ch = 1; ch < NumDetector; ++ch)
+            for (int i = 0; i < n; ++i)
+                peak[i] = std::max (peak[i], std::abs (highpassed[ch][i]));
     }
     else
     {
@@ -682,10 +689,11 @@ void QuiroCompProcessor::processSubBlock (const ChunkChannels& io, int offset, i
 
     alignas (16) float envelopeGain[subBlockCapacity];
     {
-        float maxReductionDb = totals.maxReductionDb;
+        // A lift counts as no reduction.
+        alignas (16) float reductionDb[subBlockCapacity];
         for (int i = 0; i < n; ++i)
-            maxReductionDb = std::max (maxReductionDb, envelopeDb[i]);
-        totals.maxReductionDb = maxReductionDb;
+            reductionDb[i] = std::max (envelopeDb[i], 0.0f);
+        totals.maxReductionDb = std::max (totals.maxReductionDb, largestNonNegative (reductionDb, n));
 
         for (int i = 0; i < n; ++i)
             envelopeGain[i] = fm::expInRange (-envelopeDb[i] * nepersPerDecibel);
@@ -799,15 +807,44 @@ void QuiroCompProcessor::saturate (float (&signal)[NumMain][subBlockCapacity], c
         }
     }
 
-    // Loudness tracking and the compensation ramp: each channel in turn sets
-    // the ramp's target, then the ramp advances once per sample. The ramp's
-    // state lives in locals here; the steps are LinearRamp's.
-    float inPower[NumMain], outPower[NumMain];
-    std::copy (st.inPower, st.inPower + NumMain, inPower);
-    std::copy (st.outPower, st.outPower + NumMain, outPower);
-    const float k = s.powerCoefficient;
-    const float lowest = s.compensationMin, highest = s.compensationMax;
+    // Loudness tracking: the two mean squares per channel, then (vectorised)
+    // the compensation each channel asks for.
+    alignas (16) float ratio[NumMain][subBlockCapacity];
+    {
+        alignas (16) float inPlusFloor[NumMain][subBlockCapacity], outPlusFloor[NumMain][subBlockCapacity];
+        float inPower[NumMain], outPower[NumMain];
+        std::copy (st.inPower, st.inPower + NumMain, inPower);
+        std::copy (st.outPower, st.outPower + NumMain, outPower);
+        const float k = s.powerCoefficient;
 
+        for (int i = 0; i < n; ++i)
+        {
+            const bool active = amount[i] > saturationOnAbove;
+            for (std::size_t ch = 0; ch < NumMain; ++ch)
+            {
+                const float y = signal[ch][i];
+                const float sat = saturated[ch][i];
+                const float in = inPower[ch] + (y * y - inPower[ch]) * k;
+                const float out = outPower[ch] + (sat * sat - outPower[ch]) * k;
+                inPower[ch] = active ? in : inPower[ch];
+                outPower[ch] = active ? out : outPower[ch];
+                inPlusFloor[ch][i] = inPower[ch] + 1.0e-7f;
+                outPlusFloor[ch][i] = outPower[ch] + 1.0e-7f;
+            }
+        }
+
+        std::copy (inPower, inPower + NumMain, st.inPower);
+        std::copy (outPower, outPower + NumMain, st.outPower);
+
+        const float lowest = s.compensationMin, highest = s.compensationMax;
+        for (std::size_t ch = 0; ch < NumMain; ++ch)
+            for (int i = 0; i < n; ++i)
+                ratio[ch][i] = std::min (std::max (std::sqrt (inPlusFloor[ch][i] / outPlusFloor[ch][i]), lowest), highest);
+    }
+
+    // The compensation ramp: each channel in turn sets the ramp's target, then
+    // the ramp advances once per sample. The state lives in locals here; the
+    // steps are LinearRamp's.
     auto& ramp = st.compensation;
     float current = ramp.current, target = ramp.target, step = ramp.step;
     int countdown = ramp.countdown;
@@ -820,17 +857,12 @@ void QuiroCompProcessor::saturate (float (&signal)[NumMain][subBlockCapacity], c
         {
             for (std::size_t ch = 0; ch < NumMain; ++ch)
             {
-                const float y = signal[ch][i];
-                const float sat = saturated[ch][i];
-                inPower[ch] += (y * y - inPower[ch]) * k;
-                outPower[ch] += (sat * sat - outPower[ch]) * k;
-                const float unclamped = std::sqrt ((inPower[ch] + 1.0e-7f) / (outPower[ch] + 1.0e-7f));
-                const float ratio = unclamped < lowest ? lowest : (unclamped > highest ? highest : unclamped);
+                const float r = ratio[ch][i];
 
                 // LinearRamp::approximatelyEqual, shortened for two positive values.
-                if (std::abs (ratio - target) > std::numeric_limits<float>::epsilon() * (ratio > target ? ratio : target))
+                if (std::abs (r - target) > std::numeric_limits<float>::epsilon() * (r > target ? r : target))
                 {
-                    target = ratio;
+                    target = r;
                     if (steps > 0)
                     {
                         countdown = steps;
@@ -842,7 +874,7 @@ void QuiroCompProcessor::saturate (float (&signal)[NumMain][subBlockCapacity], c
                         countdown = 0;
                     }
                 }
-                signal[ch][i] = sat * current;
+                signal[ch][i] = saturated[ch][i] * current;
             }
         }
 
@@ -857,8 +889,6 @@ void QuiroCompProcessor::saturate (float (&signal)[NumMain][subBlockCapacity], c
     ramp.target = target;
     ramp.step = step;
     ramp.countdown = countdown;
-    std::copy (inPower, inPower + NumMain, st.inPower);
-    std::copy (outPower, outPower + NumMain, st.outPower);
 }
 
 void QuiroCompProcessor::updateDisplays (const BlockTotals& totals, int numSamples, int numMainChannels) noexcept
