@@ -557,6 +557,14 @@ TEST (QuiroCompProcessing, OptoStretchesTheReleaseOnly)
     EXPECT_LT (outA.getSample (0, 23999), 0.4f);
     for (int i = 0; i < 24000; ++i)
         ASSERT_EQ (outA.getSample (0, i), outB.getSample (0, i)) << i;
+
+    // The 40 ms attack takes the envelope halfway in ln 2 * 1920 samples; the
+    // gain glide (1 / 0.0025 samples) follows about 400 samples later.
+    const float finalDb = -gainDbAt (outA, step, 0, 23999);
+    int halfway = 0;
+    while (halfway < 24000 && -gainDbAt (outA, step, 0, halfway) < finalDb * 0.5f)
+        ++halfway;
+    EXPECT_NEAR (halfway, std::log (2.0) * 1920.0 + 400.0, 300.0);
 }
 
 TEST (QuiroCompProcessing, AutoReleaseShortensNearTheThreshold)
