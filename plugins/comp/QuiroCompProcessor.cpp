@@ -490,9 +490,7 @@ void QuiroCompProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 // output writes cannot alias it.
 struct QuiroCompProcessor::LoopState
 {
-    juce::SmoothedValue<float> mix, gain, amount;
-    LinearRamp compensation;
-    juce::SmoothedValue<float> cutoff;
+    juce::SmoothedValue<float> mix, gain, amount, compensation, cutoff;
     float envelopeDb = 0.0f, applied = 1.0f;
     float detector[2]{}, warmth[2]{}, inPower[2]{}, outPower[2]{};
 };
@@ -843,14 +841,9 @@ void QuiroCompProcessor::saturate (float (&signal)[NumMain][subBlockCapacity], c
                 ratio[ch][i] = std::min (std::max (std::sqrt (inPlusFloor[ch][i] / outPlusFloor[ch][i]), lowest), highest);
     }
 
-    // The compensation ramp: each channel in turn sets the ramp's target, then
-    // the ramp advances once per sample. The state lives in locals here; the
-    // steps are LinearRamp's.
-    auto& ramp = st.compensation;
-    float current = ramp.current, target = ramp.target, step = ramp.step;
-    int countdown = ramp.countdown;
-    const int steps = ramp.steps;
-    const float inverseSteps = ramp.inverseSteps;
+    // The compensation ramp: each channel in turn retargets it (restarting the
+    // ramp from where it stands), then it advances once per sample.
+    auto ramp = st.compensation;
 
     for (int i = 0; i < n; ++i)
     {
@@ -858,38 +851,15 @@ void QuiroCompProcessor::saturate (float (&signal)[NumMain][subBlockCapacity], c
         {
             for (std::size_t ch = 0; ch < NumMain; ++ch)
             {
-                const float r = ratio[ch][i];
-
-                // LinearRamp::approximatelyEqual, shortened for two positive values.
-                if (std::abs (r - target) > std::numeric_limits<float>::epsilon() * (r > target ? r : target))
-                {
-                    target = r;
-                    if (steps > 0)
-                    {
-                        countdown = steps;
-                        step = (target - current) * inverseSteps;
-                    }
-                    else
-                    {
-                        current = target;
-                        countdown = 0;
-                    }
-                }
-                signal[ch][i] = saturated[ch][i] * current;
+                ramp.setTargetValue (ratio[ch][i]);
+                signal[ch][i] = saturated[ch][i] * ramp.getCurrentValue();
             }
         }
 
-        if (countdown > 0)
-        {
-            --countdown;
-            current = countdown > 0 ? current + step : target;
-        }
+        ramp.getNextValue();
     }
 
-    ramp.current = current;
-    ramp.target = target;
-    ramp.step = step;
-    ramp.countdown = countdown;
+    st.compensation = ramp;
 }
 
 void QuiroCompProcessor::updateDisplays (const BlockTotals& totals, int numSamples, int numMainChannels) noexcept

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "QuiroCompRamp.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -76,9 +75,7 @@ public:
 
 private:
     juce::AudioBuffer<float> dryBuffer;
-    juce::SmoothedValue<float> dryWetMix, outputGain, saturationAmount;
-    LinearRamp saturationCompensation; // retargeted on every sample, so its state stays open to the loop
-    juce::SmoothedValue<float> sidechainCutoff;
+    juce::SmoothedValue<float> dryWetMix, outputGain, saturationAmount, saturationCompensation, sidechainCutoff;
 
 public:
     std::atomic<int> currentProgram{0};
