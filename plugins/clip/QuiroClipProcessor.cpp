@@ -174,7 +174,6 @@ void QuiroClipProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
     dryDelay.prepare ({ fs, static_cast<juce::uint32> (maxBlock), static_cast<juce::uint32> (channels) });
     dryDelay.setDelay (static_cast<float> (std::min (latency, maximumDryDelay)));
     dryDelay.reset();
-    resumingFromBypass = false;
 
     heldClipDb = 0.0f;
     holdTimeLeft = 0.0f;
@@ -215,9 +214,28 @@ void QuiroClipProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer,
     for (int ch = 0; ch < numChannels; ++ch)
         replaceUnusableSamples (buffer.getWritePointer (ch), buffer.getNumSamples());
 
+    keepOversamplerRunning (buffer, numChannels);
+
     // The line that aligns the dry path, so leaving bypass continues it.
     LatencyCompensatedBypass::process (dryDelay, buffer, numChannels);
-    resumingFromBypass = buffer.getNumSamples() > 0 || resumingFromBypass;
+}
+
+// While bypassed, the oversampling filters go on hearing the input (the result
+// is thrown away), so the wet path resumes without a gap when bypass ends.
+void QuiroClipProcessor::keepOversamplerRunning (const juce::AudioBuffer<float>& buffer, int numChannels)
+{
+    for (int start = 0; start < buffer.getNumSamples(); start += pieceSize)
+    {
+        const int length = std::min (pieceSize, buffer.getNumSamples() - start);
+        for (int ch = 0; ch < numChannels; ++ch)
+            dryBuffer.copyFrom (ch, 0, buffer, ch, start, length);
+
+        auto scratch = juce::dsp::AudioBlock<float> (dryBuffer)
+                           .getSubsetChannelBlock (0, static_cast<size_t> (numChannels))
+                           .getSubBlock (0, static_cast<size_t> (length));
+        oversampler->processSamplesUp (scratch);
+        oversampler->processSamplesDown (scratch);
+    }
 }
 
 void QuiroClipProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -231,13 +249,6 @@ void QuiroClipProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     for (int ch = 0; ch < numChannels; ++ch)
         replaceUnusableSamples (buffer.getWritePointer (ch), numSamples);
-
-    // The oversampling filters still hold what they saw before the bypass.
-    if (resumingFromBypass)
-    {
-        oversampler->reset();
-        resumingFromBypass = false;
-    }
 
     const auto settings = beginBlock (numSamples);
     const bool monitorOn = monitorActive.load();

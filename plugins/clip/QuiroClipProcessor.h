@@ -100,6 +100,7 @@ private:
     static constexpr int maximumDryDelay = 128;
 
     BlockSettings beginBlock (int numSamples);
+    void keepOversamplerRunning (const juce::AudioBuffer<float>& buffer, int numChannels);
     void processPiece (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, const BlockSettings& settings, bool monitorOn);
     void delayDryPath (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int length);
     void gatherMonitor (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, const BlockSettings& settings);
@@ -129,7 +130,6 @@ private:
 
     int pieceSize = 1; // the most samples the oversampler takes at once
     int preparedChannels = 0;
-    bool resumingFromBypass = false;
     float overshoot = 0.0f;
     float inputPeak = 0.0f, outputPeak = 0.0f;
 

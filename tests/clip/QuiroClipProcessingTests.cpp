@@ -391,8 +391,9 @@ TEST (QuiroClipBypass, WetPathRecoversCleanlyAfterBypass)
         else
             p->processBlock (view, midi);
     }
-    // Shortly after leaving bypass the wet path is aligned again.
-    EXPECT_LT (alignmentError (input, output, latency, 60 * 480 + 200, output.getNumSamples()), 2.0e-3f);
+    // The wet path is aligned from the very first sample after bypass: the
+    // oversampling filters kept running, so nothing drops out.
+    EXPECT_LT (alignmentError (input, output, latency, 60 * 480, output.getNumSamples()), 2.0e-3f);
 }
 
 //==============================================================================
