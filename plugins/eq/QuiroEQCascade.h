@@ -5,7 +5,9 @@
 // over a lane type, so the same arithmetic runs on one channel (a double) or
 // on both channels of a stereo frame side by side (StereoLane).
 
+#include <algorithm>
 #include <array>
+#include <type_traits>
 #include <cmath>
 #include <limits>
 
@@ -29,6 +31,18 @@ namespace quiroeq
     inline double finiteAbsolute (double v) noexcept { return allFinite (v) ? std::abs (v) : 0.0; }
     inline double loadFrame (const float* left, const float*, int i, double*) noexcept { return static_cast<double> (left[i]); }
     inline void storeFrame (float* left, float*, int i, double v) noexcept { left[i] = static_cast<float> (v); }
+    inline bool isFiniteAsFloat (double v) noexcept { return std::abs (static_cast<float> (v)) <= std::numeric_limits<float>::max(); }
+
+    // Stores the frame unless a channel would not be finite once narrowed.
+    inline bool storeFrameIfFinite (float* left, float*, int i, double v) noexcept
+    {
+        const auto narrowed = static_cast<float> (v);
+        if (! (std::abs (narrowed) <= std::numeric_limits<float>::max()))
+            return false;
+        left[i] = narrowed;
+        return true;
+    }
+
     inline double getLane (double v, int) noexcept { return v; }
     inline void setLane (double& v, int, double x) noexcept { v = x; }
 
@@ -70,6 +84,17 @@ namespace quiroeq
         _mm_store_ss (right + i, _mm_shuffle_ps (narrowed, narrowed, 1));
     }
 
+    inline bool storeFrameIfFinite (float* left, float* right, int i, StereoLane a) noexcept
+    {
+        const auto narrowed = _mm_cvtpd_ps (a.v);
+        const auto magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), narrowed);
+        if ((_mm_movemask_ps (_mm_cmple_ps (magnitude, _mm_set1_ps (std::numeric_limits<float>::max()))) & 3) != 3)
+            return false;
+        _mm_store_ss (left + i, narrowed);
+        _mm_store_ss (right + i, _mm_shuffle_ps (narrowed, narrowed, 1));
+        return true;
+    }
+
     inline double getLane (StereoLane a, int lane) noexcept
     {
         alignas (16) double values[2];
@@ -108,6 +133,14 @@ namespace quiroeq
     {
         left[i] = static_cast<float> (a.l);
         right[i] = static_cast<float> (a.r);
+    }
+
+    inline bool storeFrameIfFinite (float* left, float* right, int i, StereoLane a) noexcept
+    {
+        if (! (isFiniteAsFloat (a.l) && isFiniteAsFloat (a.r)))
+            return false;
+        storeFrame (left, right, i, a);
+        return true;
     }
 
     inline double getLane (StereoLane a, int lane) noexcept { return lane == 0 ? a.l : a.r; }
@@ -151,111 +184,263 @@ namespace quiroeq
         bandpassMix
     };
 
-    // The state of one pass over a block: the active bands in cascade order,
-    // the solo filter, the running peaks, and the frame that stopped the pass
-    // when its output came out non-finite.
+    // The filters of one pass over a block: the active bands in cascade order
+    // and the solo band-pass, plus the output of the frame a checked pass
+    // stopped at.
     template <typename Lane>
     struct CascadeRun
     {
         std::array<BiquadLanes<Lane>, 6> bands {};
         BiquadLanes<Lane> solo {};
         int numBands = 0;
-        Lane inputPeak {};
-        Lane outputPeak {};
         Lane stoppedOutput {};
     };
 
-    // Runs frames [start, end) and returns end, or the index of the first frame
-    // whose output is not finite; that frame's filters have advanced, its output
-    // is left in stoppedOutput and nothing is stored for it.
-    template <typename Lane, int NumBands, SoloPath path>
-    int runCascade (CascadeRun<Lane>& run, float* left, float* right, const double* gains, const double* mixes, int start, int end) noexcept
+    // Where a pass reads its input and writes its output.
+    struct FramePointers
+    {
+        const float* inLeft;
+        const float* inRight;
+        float* outLeft;
+        float* outRight;
+        const double* gains;
+        const double* mixes;
+    };
+
+    // The solo mix and output gain of frame i, whose equalised value is y.
+    template <typename Lane, SoloPath path>
+    inline Lane mixFrame (BiquadLanes<Lane>& solo, const FramePointers& io, int i, Lane y) noexcept
+    {
+        const auto g = splat<Lane> (io.gains[i]);
+
+        if constexpr (path == SoloPath::none)
+        {
+            return y * g;
+        }
+        else
+        {
+            const Lane x = loadFrame (io.inLeft, io.inRight, i, static_cast<Lane*> (nullptr));
+            const auto m = splat<Lane> (io.mixes[i]);
+            Lane s = x;
+            if constexpr (path == SoloPath::bandpassMix)
+                s = splat<Lane> (2.0) * runBiquad (solo, x);
+            return ((splat<Lane> (1.0) - m) * y + m * s) * g;
+        }
+    }
+
+    // Frames [start, end) one after the other, each through the whole cascade.
+    // Checked, it returns at the first frame whose output is not finite once
+    // narrowed: that frame's filters have advanced, its output is left in
+    // stoppedOutput and nothing is stored for it. Otherwise returns end.
+    template <typename Lane, int NumBands, SoloPath path, bool checked>
+    int runInOrder (CascadeRun<Lane>& run, const FramePointers& io, int start, int end) noexcept
     {
         std::array<BiquadLanes<Lane>, static_cast<size_t> (NumBands + 1)> bands;
         for (int k = 0; k < NumBands; ++k)
             bands[static_cast<size_t> (k)] = run.bands[static_cast<size_t> (k)];
 
         auto solo = run.solo;
-        auto inputPeak = run.inputPeak;
-        auto outputPeak = run.outputPeak;
-        const auto one = splat<Lane> (1.0);
-        const auto two = splat<Lane> (2.0);
         int i = start;
 
         for (; i < end; ++i)
         {
-            const Lane x = loadFrame (left, right, i, static_cast<Lane*> (nullptr));
-            inputPeak = larger (inputPeak, finiteAbsolute (x));
-
-            Lane y = x;
+            Lane y = loadFrame (io.inLeft, io.inRight, i, static_cast<Lane*> (nullptr));
             for (int k = 0; k < NumBands; ++k)
                 y = runBiquad (bands[static_cast<size_t> (k)], y);
 
-            Lane out;
-            const auto g = splat<Lane> (gains[i]);
+            const auto out = mixFrame<Lane, path> (solo, io, i, y);
 
-            if constexpr (path == SoloPath::none)
+            if constexpr (checked)
             {
-                out = y * g;
+                if (! storeFrameIfFinite (io.outLeft, io.outRight, i, out))
+                {
+                    run.stoppedOutput = out;
+                    break;
+                }
             }
             else
             {
-                const auto m = splat<Lane> (mixes[i]);
-                Lane s = x;
-                if constexpr (path == SoloPath::bandpassMix)
-                    s = two * runBiquad (solo, x);
-                out = ((one - m) * y + m * s) * g;
+                storeFrame (io.outLeft, io.outRight, i, out);
             }
-
-            if (! allFinite (out))
-            {
-                run.stoppedOutput = out;
-                break;
-            }
-
-            storeFrame (left, right, i, out);
-            outputPeak = larger (outputPeak, absolute (out));
         }
 
         for (int k = 0; k < NumBands; ++k)
             run.bands[static_cast<size_t> (k)] = bands[static_cast<size_t> (k)];
-
         run.solo = solo;
-        run.inputPeak = inputPeak;
-        run.outputPeak = outputPeak;
         return i;
     }
 
-    template <typename Lane, SoloPath path>
-    int runCascadeWithBands (CascadeRun<Lane>& run, float* left, float* right, const double* gains, const double* mixes, int start, int end) noexcept
+    // The same arithmetic as runInOrder, scheduled as a wavefront: in step t
+    // band k filters frame t - k, so the bands of one step do not wait for each
+    // other and the processor can overlap them. Unchecked.
+    template <typename Lane, int NumBands, SoloPath path>
+    void runWavefront (CascadeRun<Lane>& run, const FramePointers& io, int count) noexcept
     {
-        switch (run.numBands)
+        constexpr int depth = NumBands - 1;
+
+        if constexpr (NumBands < 2)
         {
-            case 0: return runCascade<Lane, 0, path> (run, left, right, gains, mixes, start, end);
-            case 1: return runCascade<Lane, 1, path> (run, left, right, gains, mixes, start, end);
-            case 2: return runCascade<Lane, 2, path> (run, left, right, gains, mixes, start, end);
-            case 3: return runCascade<Lane, 3, path> (run, left, right, gains, mixes, start, end);
-            case 4: return runCascade<Lane, 4, path> (run, left, right, gains, mixes, start, end);
-            case 5: return runCascade<Lane, 5, path> (run, left, right, gains, mixes, start, end);
-            default: return runCascade<Lane, 6, path> (run, left, right, gains, mixes, start, end);
+            runInOrder<Lane, NumBands, path, false> (run, io, 0, count);
+        }
+        else
+        {
+            if (count <= depth)
+            {
+                runInOrder<Lane, NumBands, path, false> (run, io, 0, count);
+                return;
+            }
+
+            std::array<BiquadLanes<Lane>, static_cast<size_t> (NumBands)> bands;
+            for (int k = 0; k < NumBands; ++k)
+                bands[static_cast<size_t> (k)] = run.bands[static_cast<size_t> (k)];
+
+            auto solo = run.solo;
+            std::array<Lane, static_cast<size_t> (NumBands)> stage {}; // stage[k]: band k's latest output
+
+            const auto feed = [&] (int t) noexcept
+            {
+                stage[0] = runBiquad (bands[0], loadFrame (io.inLeft, io.inRight, t, static_cast<Lane*> (nullptr)));
+            };
+
+            const auto emit = [&] (int t) noexcept
+            {
+                const int i = t - depth;
+                storeFrame (io.outLeft, io.outRight, i, mixFrame<Lane, path> (solo, io, i, stage[static_cast<size_t> (depth)]));
+            };
+
+            // Filling: step t runs bands t down to 0.
+            for (int t = 0; t < depth; ++t)
+            {
+                for (int k = t; k >= 1; --k)
+                    stage[static_cast<size_t> (k)] = runBiquad (bands[static_cast<size_t> (k)], stage[static_cast<size_t> (k - 1)]);
+                feed (t);
+            }
+
+            for (int t = depth; t < count; ++t)
+            {
+                for (int k = depth; k >= 1; --k)
+                    stage[static_cast<size_t> (k)] = runBiquad (bands[static_cast<size_t> (k)], stage[static_cast<size_t> (k - 1)]);
+                feed (t);
+                emit (t);
+            }
+
+            // Draining: step t runs bands depth down to t - count + 1.
+            for (int t = count; t < count + depth; ++t)
+            {
+                for (int k = depth; k > t - count; --k)
+                    stage[static_cast<size_t> (k)] = runBiquad (bands[static_cast<size_t> (k)], stage[static_cast<size_t> (k - 1)]);
+                emit (t);
+            }
+
+            for (int k = 0; k < NumBands; ++k)
+                run.bands[static_cast<size_t> (k)] = bands[static_cast<size_t> (k)];
+            run.solo = solo;
         }
     }
 
-    template <typename Lane>
-    int runCascadeWith (SoloPath path, CascadeRun<Lane>& run, float* left, float* right, const double* gains, const double* mixes, int start, int end) noexcept
+    template <typename Lane, SoloPath path, bool wavefront>
+    int runWithBands (CascadeRun<Lane>& run, const FramePointers& io, int start, int end) noexcept
+    {
+        const auto pass = [&] (auto bandCount) noexcept
+        {
+            constexpr int n = decltype (bandCount)::value;
+            if constexpr (wavefront)
+            {
+                runWavefront<Lane, n, path> (run, io, end);
+                return end;
+            }
+            else
+            {
+                return runInOrder<Lane, n, path, true> (run, io, start, end);
+            }
+        };
+
+        switch (run.numBands)
+        {
+            case 0: return pass (std::integral_constant<int, 0> {});
+            case 1: return pass (std::integral_constant<int, 1> {});
+            case 2: return pass (std::integral_constant<int, 2> {});
+            case 3: return pass (std::integral_constant<int, 3> {});
+            case 4: return pass (std::integral_constant<int, 4> {});
+            case 5: return pass (std::integral_constant<int, 5> {});
+            default: return pass (std::integral_constant<int, 6> {});
+        }
+    }
+
+    template <typename Lane, bool wavefront>
+    int runWith (SoloPath path, CascadeRun<Lane>& run, const FramePointers& io, int start, int end) noexcept
     {
         switch (path)
         {
-            case SoloPath::none: return runCascadeWithBands<Lane, SoloPath::none> (run, left, right, gains, mixes, start, end);
-            case SoloPath::dryMix: return runCascadeWithBands<Lane, SoloPath::dryMix> (run, left, right, gains, mixes, start, end);
+            case SoloPath::none: return runWithBands<Lane, SoloPath::none, wavefront> (run, io, start, end);
+            case SoloPath::dryMix: return runWithBands<Lane, SoloPath::dryMix, wavefront> (run, io, start, end);
             case SoloPath::bandpassMix:
-            default: return runCascadeWithBands<Lane, SoloPath::bandpassMix> (run, left, right, gains, mixes, start, end);
+            default: return runWithBands<Lane, SoloPath::bandpassMix, wavefront> (run, io, start, end);
         }
     }
-} // namespace quiroeq
 
-namespace quiroeq
-{
+    // Frames [0, count), fast and unchecked.
+    template <typename Lane>
+    void runCascade (SoloPath path, CascadeRun<Lane>& run, const FramePointers& io, int count) noexcept
+    {
+        runWith<Lane, true> (path, run, io, 0, count);
+    }
+
+    // Frames [start, end) in order; returns end or the first frame whose output
+    // is not finite (see runInOrder).
+    template <typename Lane>
+    int runCascadeChecked (SoloPath path, CascadeRun<Lane>& run, const FramePointers& io, int start, int end) noexcept
+    {
+        return runWith<Lane, false> (path, run, io, start, end);
+    }
+
+    //==============================================================================
+    // Largest magnitude among the finite samples.
+    inline float finitePeak (const float* samples, int count) noexcept
+    {
+        int i = 0;
+        float peak = 0.0f;
+#if QUIRO_EQ_SSE2
+        const auto signBit = _mm_set1_ps (-0.0f);
+        const auto largest = _mm_set1_ps (std::numeric_limits<float>::max());
+        auto peaks = _mm_setzero_ps();
+        for (; i + 4 <= count; i += 4)
+        {
+            const auto magnitude = _mm_andnot_ps (signBit, _mm_loadu_ps (samples + i));
+            peaks = _mm_max_ps (peaks, _mm_and_ps (magnitude, _mm_cmple_ps (magnitude, largest)));
+        }
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, peaks);
+        peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+#endif
+        for (; i < count; ++i)
+        {
+            const auto magnitude = std::abs (samples[i]);
+            if (magnitude <= std::numeric_limits<float>::max())
+                peak = std::max (peak, magnitude);
+        }
+        return peak;
+    }
+
+    inline bool allFinite (const float* samples, int count) noexcept
+    {
+        int i = 0;
+#if QUIRO_EQ_SSE2
+        const auto signBit = _mm_set1_ps (-0.0f);
+        const auto largest = _mm_set1_ps (std::numeric_limits<float>::max());
+        auto finite = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+        for (; i + 4 <= count; i += 4)
+            finite = _mm_and_ps (finite, _mm_cmple_ps (_mm_andnot_ps (signBit, _mm_loadu_ps (samples + i)), largest));
+        if (_mm_movemask_ps (finite) != 15)
+            return false;
+#endif
+        for (; i < count; ++i)
+            if (! (std::abs (samples[i]) <= std::numeric_limits<float>::max()))
+                return false;
+        return true;
+    }
+
+    //==============================================================================
     inline double makeLanes (const double* values, double*) noexcept { return values[0]; }
 
     inline StereoLane makeLanes (const double* values, StereoLane*) noexcept
@@ -267,9 +452,9 @@ namespace quiroeq
 #endif
     }
 
-    // Finishes the frame a pass stopped at: each channel whose output is not
-    // finite gets 0 and has its filter states cleared, so the fault cannot
-    // ring on. Returns a bit per lane that was cleared.
+    // Finishes the frame a checked pass stopped at: each channel whose output
+    // is not finite gets 0 and has its filter states cleared, so the fault
+    // cannot ring on. Returns a bit per lane that was cleared.
     template <typename Lane>
     unsigned recoverNonFiniteFrame (CascadeRun<Lane>& run, float* left, float* right, int i) noexcept
     {
@@ -278,7 +463,7 @@ namespace quiroeq
 
         for (int lane = 0; lane < laneCount<Lane>(); ++lane)
         {
-            if (allFinite (getLane (out, lane)))
+            if (isFiniteAsFloat (getLane (out, lane)))
                 continue;
 
             setLane (out, lane, 0.0);
@@ -293,7 +478,6 @@ namespace quiroeq
         }
 
         storeFrame (left, right, i, out);
-        run.outputPeak = larger (run.outputPeak, absolute (out));
         return clearedLanes;
     }
 } // namespace quiroeq

@@ -562,6 +562,7 @@ void QuiroEQProcessor::filterBlock (juce::AudioBuffer<float>& io,
     std::array<bool, numChannels> cleared {};
     double gains[pieceLength];
     double mixes[pieceLength];
+    float input[numChannels][pieceLength]; // the piece's input, kept for a replay after a non-finite output
 
     for (int pieceStart = 0; pieceStart < numSamples; pieceStart += pieceLength)
     {
@@ -574,16 +575,32 @@ void QuiroEQProcessor::filterBlock (juce::AudioBuffer<float>& io,
             for (int i = 0; i < length; ++i)
                 mixes[i] = static_cast<double> (soloMix.getNextValue());
 
+        for (int c = 0; c < numActiveChannels; ++c)
+            std::copy_n (io.getReadPointer (c, pieceStart), length, input[c]);
+
         const auto runPiece = [&] (auto& run, int firstChannel)
         {
-            auto* left = io.getWritePointer (firstChannel, pieceStart);
-            auto* right = runStereo ? io.getWritePointer (1, pieceStart) : left;
+            const int secondChannel = runStereo ? 1 : firstChannel;
+            const quiroeq::FramePointers frames { input[firstChannel],
+                                                  input[secondChannel],
+                                                  io.getWritePointer (firstChannel, pieceStart),
+                                                  io.getWritePointer (secondChannel, pieceStart),
+                                                  gains,
+                                                  mixes };
+            const auto before = run;
+            quiroeq::runCascade (path, run, frames, length);
+
+            if (quiroeq::allFinite (frames.outLeft, length) && quiroeq::allFinite (frames.outRight, length))
+                return;
+
+            // Rare: replay the piece in frame order, stopping at each bad frame.
+            run = before;
             for (int i = 0; i < length;)
             {
-                i = quiroeq::runCascadeWith (path, run, left, right, gains, mixes, i, length);
+                i = quiroeq::runCascadeChecked (path, run, frames, i, length);
                 if (i < length)
                 {
-                    const auto lanes = quiroeq::recoverNonFiniteFrame (run, left, right, i);
+                    const auto lanes = quiroeq::recoverNonFiniteFrame (run, frames.outLeft, frames.outRight, i);
                     for (int lane = 0; lane < 2; ++lane)
                         if ((lanes & (1u << lane)) != 0)
                             cleared[static_cast<size_t> (firstChannel + lane)] = true;
@@ -597,27 +614,21 @@ void QuiroEQProcessor::filterBlock (juce::AudioBuffer<float>& io,
         else
             for (int c = 0; c < numRuns; ++c)
                 runPiece (monoRuns[static_cast<size_t> (c)], c);
+
+        for (int c = 0; c < numActiveChannels; ++c)
+        {
+            auto& in = inputPeaks[static_cast<size_t> (c)];
+            auto& out = outputPeaks[static_cast<size_t> (c)];
+            in = std::max (in, quiroeq::finitePeak (input[c], length));
+            out = std::max (out, quiroeq::finitePeak (io.getReadPointer (c, pieceStart), length));
+        }
     }
 
     if (runStereo)
-    {
         store (stereoRun, 0, 2);
-        for (int lane = 0; lane < 2; ++lane)
-        {
-            inputPeaks[static_cast<size_t> (lane)] = static_cast<float> (quiroeq::getLane (stereoRun.inputPeak, lane));
-            outputPeaks[static_cast<size_t> (lane)] = static_cast<float> (quiroeq::getLane (stereoRun.outputPeak, lane));
-        }
-    }
     else
-    {
         for (int c = 0; c < numRuns; ++c)
-        {
-            auto& run = monoRuns[static_cast<size_t> (c)];
-            store (run, c, 1);
-            inputPeaks[static_cast<size_t> (c)] = static_cast<float> (run.inputPeak);
-            outputPeaks[static_cast<size_t> (c)] = static_cast<float> (run.outputPeak);
-        }
-    }
+            store (monoRuns[static_cast<size_t> (c)], c, 1);
 
     // A cleared channel also loses the states of the filters that did not run.
     for (int c = 0; c < numActiveChannels; ++c)
