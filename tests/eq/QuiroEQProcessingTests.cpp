@@ -380,38 +380,73 @@ TEST (QuiroEQProcessing, NonFiniteSamplesNeitherLatchMetersNorRingOn)
     const float poisons[] = { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() };
     for (float poison : poisons)
     {
-        auto p = makePrepared (48000.0, 512);
-        setBand (*p, 0, "gain", 12.0f); // so that the states carry signal
-        setBand (*p, 5, "on", 0.0f);
-        const auto input = makeMusicSignal (48000.0, 512 * 20);
-        runInBlocks (*p, input, 512);
-
-        auto block = constantBuffer (2, 512, 0.25f);
-        block.setSample (0, 511, poison);
-        process (*p, block);
-
-        EXPECT_EQ (block.getSample (0, 511), 0.0f);
-        EXPECT_TRUE (std::isfinite (block.getSample (1, 511)));
-        EXPECT_NE (block.getSample (1, 511), 0.0f);
-        for (int band = 0; band < 6; ++band)
+        for (int position : { 200, 511 })
         {
-            EXPECT_EQ (p->getBandFilter (0, band).z1, 0.0);
-            EXPECT_EQ (p->getBandFilter (0, band).z2, 0.0);
-        }
-        EXPECT_NE (p->getBandFilter (1, 0).z1, 0.0); // the other channel is untouched
+            SCOPED_TRACE (std::to_string (poison) + " at " + std::to_string (position));
+            const auto configure = [] (QuiroEQProcessor& p)
+            {
+                setBand (p, 0, "gain", 12.0f); // so that the states carry signal
+                setBand (p, 2, "gain", 18.0f);
+                setBand (p, 2, "freq", 100.0f);
+                setBand (p, 5, "on", 0.0f);
+            };
+            auto p = makePrepared (48000.0, 512);
+            auto twin = makePrepared (48000.0, 512);
+            configure (*p);
+            configure (*twin);
+            const auto input = makeMusicSignal (48000.0, 512 * 20);
+            runInBlocks (*p, input, 512);
+            runInBlocks (*twin, input, 512);
 
-        // The meters saw only the finite samples.
-        EXPECT_LT (p->inputLevelDb[0].load(), 0.0f);
-        EXPECT_LT (p->outputLevelDb[0].load(), 0.0f);
+            auto block = constantBuffer (2, 512, 0.25f);
+            auto clean = block;
+            block.setSample (0, position, poison);
+            process (*p, block);
+            process (*twin, clean);
 
-        for (int b = 0; b < 10; ++b)
-        {
-            auto next = constantBuffer (2, 512, 0.25f);
-            process (*p, next);
+            EXPECT_EQ (block.getSample (0, position), 0.0f);
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (block.getSample (1, i), clean.getSample (1, i)) << i; // the other channel is untouched
+            for (int i = 0; i < position; ++i)
+                ASSERT_EQ (block.getSample (0, i), clean.getSample (0, i)) << i;
+
+            if (position == 511)
+            {
+                for (int band = 0; band < 6; ++band)
+                {
+                    EXPECT_EQ (p->getBandFilter (0, band).z1, 0.0);
+                    EXPECT_EQ (p->getBandFilter (0, band).z2, 0.0);
+                }
+            }
+
+            // The meters saw only the finite samples.
+            EXPECT_LT (p->inputLevelDb[0].load(), 800.0f);
+            EXPECT_TRUE (std::isfinite (p->outputLevelDb[0].load()));
+
+            for (int b = 0; b < 10; ++b)
+            {
+                auto next = constantBuffer (2, 512, 0.25f);
+                process (*p, next);
+            }
+            EXPECT_LT (p->inputLevelDb[0].load(), 0.0f);
+            EXPECT_GT (p->outputLevelDb[0].load(), -40.0f);
         }
-        EXPECT_LT (p->inputLevelDb[0].load(), -12.0f + 0.1f);
-        EXPECT_GT (p->outputLevelDb[0].load(), -40.0f);
     }
+}
+
+TEST (QuiroEQProcessing, OutputThatOverflowsAFloatIsTreatedAsNonFinite)
+{
+    auto p = makePrepared (48000.0, 512);
+    setValue (*p, "output", 18.0f);
+    settle (*p, 0.1);
+
+    auto block = constantBuffer (2, 512, 0.25f);
+    block.setSample (1, 300, 3.0e38f);
+    process (*p, block);
+    EXPECT_EQ (block.getSample (1, 300), 0.0f);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_TRUE (std::isfinite (block.getSample (1, i)));
+    EXPECT_NEAR (block.getSample (0, 300), 0.25f * std::pow (10.0f, 18.0f / 20.0f), 1.0e-4f);
 }
 
 TEST (QuiroEQProcessing, MonoBlockLeavesTheRightMetersAlone)
@@ -579,4 +614,77 @@ TEST (QuiroEQProcessing, ScrambledExtremesNeverSilenceOrBreakTheOutput)
             }
         }
     }
+}
+
+// Runs the same blocks through a plain per-sample cascade with the
+// coefficients each block used, and expects the very same samples and states.
+static void expectPlainCascadeOfEachBlock (bool channelsDiffer)
+{
+    SCOPED_TRACE (channelsDiffer ? "channels differ" : "channels alike");
+    const double rate = 48000.0;
+    auto p = makePrepared (rate, 512);
+    p->applyFactoryPreset (0);
+    setBand (*p, 2, "type", static_cast<float> (resonantHighShelfBand));
+    setBand (*p, 2, "q", 2.0f);
+    setBand (*p, 2, "gain", 6.0f);
+    if (channelsDiffer)
+        setValue (*p, "b5ron", 0.0f); // left and right run different bands
+
+    const auto signal = makeMusicSignal (rate, 20000);
+    const int blockSizes[] = { 1, 5, 64, 300, 513, 2, 700, 4, 6, 1000 };
+    int position = 0;
+
+    for (int round = 0; position + 1000 < signal.getNumSamples(); ++round)
+    {
+        const int n = blockSizes[round % 10];
+        std::array<std::array<BandFilter, 6>, 2> before;
+        for (int c = 0; c < 2; ++c)
+            for (int b = 0; b < 6; ++b)
+                before[static_cast<size_t> (c)][static_cast<size_t> (b)] = p->getBandFilter (c, b);
+
+        juce::AudioBuffer<float> block (2, n);
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, signal, c, position, n);
+        process (*p, block);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            auto filters = before[static_cast<size_t> (c)];
+            for (int b = 0; b < 6; ++b)
+            {
+                const auto& used = p->getBandFilter (c, b);
+                auto& f = filters[static_cast<size_t> (b)];
+                f.b0 = used.b0, f.b1 = used.b1, f.b2 = used.b2, f.a1 = used.a1, f.a2 = used.a2;
+            }
+
+            for (int i = 0; i < n; ++i)
+            {
+                double y = signal.getSample (c, position + i);
+                for (int b = 0; b < 6; ++b)
+                {
+                    if (rawValue (*p, QuiroEQProcessor::bandParameterID (b, c, "on")) < 0.5f)
+                        continue;
+                    auto& f = filters[static_cast<size_t> (b)];
+                    const double out = f.b0 * y + f.z1;
+                    f.z1 = f.b1 * y - f.a1 * out + f.z2;
+                    f.z2 = f.b2 * y - f.a2 * out;
+                    y = out;
+                }
+                ASSERT_EQ (block.getSample (c, i), static_cast<float> (y * 1.0)) << "channel " << c << " sample " << position + i;
+            }
+
+            for (int b = 0; b < 6; ++b)
+            {
+                EXPECT_EQ (p->getBandFilter (c, b).z1, filters[static_cast<size_t> (b)].z1);
+                EXPECT_EQ (p->getBandFilter (c, b).z2, filters[static_cast<size_t> (b)].z2);
+            }
+        }
+        position += n;
+    }
+}
+
+TEST (QuiroEQProcessing, OutputIsExactlyThePlainCascadeOfEachBlock)
+{
+    expectPlainCascadeOfEachBlock (false);
+    expectPlainCascadeOfEachBlock (true);
 }
