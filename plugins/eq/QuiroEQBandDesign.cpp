@@ -5,52 +5,52 @@
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-    constexpr double minimumQ = 0.12;
-    constexpr double maximumQ = 18.0;
-    constexpr double maximumPassQ = 1.0;
-    constexpr double minimumShelfSlope = 0.22;
-    constexpr double minimumSoloQ = 0.18;
-    constexpr double maximumSoloQ = 12.0;
-    constexpr double minimumFrequency = 16.0;
-    constexpr double maximumFrequencyRatio = 0.475;
+constexpr double pi = 3.14159265358979323846;
+constexpr double minimumQ = 0.12;
+constexpr double maximumQ = 18.0;
+constexpr double maximumPassQ = 1.0;
+constexpr double minimumShelfSlope = 0.22;
+constexpr double minimumSoloQ = 0.18;
+constexpr double maximumSoloQ = 12.0;
+constexpr double minimumFrequency = 16.0;
+constexpr double maximumFrequencyRatio = 0.475;
 
-    double clampFrequency (double frequency, double sampleRate) noexcept
-    {
-        if (frequency < minimumFrequency)
-            frequency = minimumFrequency;
-        if (frequency > maximumFrequencyRatio * sampleRate)
-            frequency = maximumFrequencyRatio * sampleRate;
-        return frequency;
-    }
+double clampFrequency (double frequency, double sampleRate) noexcept
+{
+    if (frequency < minimumFrequency)
+        frequency = minimumFrequency;
+    if (frequency > maximumFrequencyRatio * sampleRate)
+        frequency = maximumFrequencyRatio * sampleRate;
+    return frequency;
+}
 
-    BiquadCoefficients normalise (double b0, double b1, double b2, double a0, double a1, double a2) noexcept
-    {
-        return { b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0 };
-    }
+BiquadCoefficients normalise (double b0, double b1, double b2, double a0, double a1, double a2) noexcept
+{
+    return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
+}
 
-    BiquadCoefficients finiteOrPassThrough (const BiquadCoefficients& c) noexcept
-    {
-        return areFinite (c) ? c : BiquadCoefficients {};
-    }
+BiquadCoefficients finiteOrPassThrough (const BiquadCoefficients& c) noexcept
+{
+    return areFinite (c) ? c : BiquadCoefficients{};
+}
 
-    // The shelves' 2 sqrt(A) alpha term. Past the slope at which the square
-    // root's argument reaches zero (large slope and gain on the resonant
-    // shelves) the poles would sit on or beyond the unit circle; there the
-    // shelf falls back to the plain slope of 1, keeping its frequency and gain.
-    double shelfBeta (double A, double s, double slope) noexcept
-    {
-        auto radicand = (A + 1.0 / A) * (1.0 / slope - 1.0) + 2.0;
-        if (! (radicand > 0.0))
-            radicand = 2.0;
-        return 2.0 * std::sqrt (A) * (s / 2.0) * std::sqrt (radicand);
-    }
+// The shelves' 2 sqrt(A) alpha term. Past the slope at which the square
+// root's argument reaches zero (large slope and gain on the resonant
+// shelves) the poles would sit on or beyond the unit circle; there the
+// shelf falls back to the plain slope of 1, keeping its frequency and gain.
+double shelfBeta (double A, double s, double slope) noexcept
+{
+    auto radicand = (A + 1.0 / A) * (1.0 / slope - 1.0) + 2.0;
+    if (! (radicand > 0.0))
+        radicand = 2.0;
+    return 2.0 * std::sqrt (A) * (s / 2.0) * std::sqrt (radicand);
+}
 } // namespace
 
 bool areFinite (const BiquadCoefficients& c) noexcept
 {
     return std::isfinite (c.b0) && std::isfinite (c.b1) && std::isfinite (c.b2)
-        && std::isfinite (c.a1) && std::isfinite (c.a2);
+           && std::isfinite (c.a1) && std::isfinite (c.a2);
 }
 
 BiquadCoefficients makeBandCoefficients (int type, double frequency, double gainDb, double q, double sampleRate) noexcept
@@ -75,8 +75,7 @@ BiquadCoefficients makeBandCoefficients (int type, double frequency, double gain
     switch (type)
     {
         case bellBand:
-            return finiteOrPassThrough (normalise (1.0 + alpha * A, -2.0 * c, 1.0 - alpha * A,
-                                                   1.0 + alpha / A, -2.0 * c, 1.0 - alpha / A));
+            return finiteOrPassThrough (normalise (1.0 + alpha * A, -2.0 * c, 1.0 - alpha * A, 1.0 + alpha / A, -2.0 * c, 1.0 - alpha / A));
 
         case lowShelfBand:
         case resonantLowShelfBand:
@@ -105,12 +104,10 @@ BiquadCoefficients makeBandCoefficients (int type, double frequency, double gain
         }
 
         case lowPassBand:
-            return finiteOrPassThrough (normalise ((1.0 - c) / 2.0, 1.0 - c, (1.0 - c) / 2.0,
-                                                   1.0 + alpha, -2.0 * c, 1.0 - alpha));
+            return finiteOrPassThrough (normalise ((1.0 - c) / 2.0, 1.0 - c, (1.0 - c) / 2.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha));
 
         case highPassBand:
-            return finiteOrPassThrough (normalise ((1.0 + c) / 2.0, -(1.0 + c), (1.0 + c) / 2.0,
-                                                   1.0 + alpha, -2.0 * c, 1.0 - alpha));
+            return finiteOrPassThrough (normalise ((1.0 + c) / 2.0, -(1.0 + c), (1.0 + c) / 2.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha));
 
         default:
             return {};
@@ -128,11 +125,11 @@ BiquadCoefficients makeSoloBandpass (double frequency, double q, double sampleRa
     const auto w0 = 2.0 * pi * frequency / sampleRate;
     const auto alpha = std::sin (w0) / (2.0 * q);
 
-    return finiteOrPassThrough ({ alpha / (1.0 + alpha),
-                                  0.0,
-                                  -alpha / (1.0 + alpha),
-                                  -2.0 * std::cos (w0) / (1.0 + alpha),
-                                  (1.0 - alpha) / (1.0 + alpha) });
+    return finiteOrPassThrough ({alpha / (1.0 + alpha),
+                                 0.0,
+                                 -alpha / (1.0 + alpha),
+                                 -2.0 * std::cos (w0) / (1.0 + alpha),
+                                 (1.0 - alpha) / (1.0 + alpha)});
 }
 
 double getBiquadMagnitude (const BiquadCoefficients& c, double frequency, double sampleRate) noexcept

@@ -4,16 +4,22 @@
 
 namespace
 {
-    constexpr PresetBand on (int type, float frequency, float gain, float q) { return { true, type, frequency, gain, q }; }
-    constexpr PresetBand off (int type, float frequency, float gain, float q) { return { false, type, frequency, gain, q }; }
+constexpr PresetBand on (int type, float frequency, float gain, float q)
+{
+    return {true, type, frequency, gain, q};
+}
+constexpr PresetBand off (int type, float frequency, float gain, float q)
+{
+    return {false, type, frequency, gain, q};
+}
 
-    constexpr int bell = bellBand;
-    constexpr int lowShelf = lowShelfBand;
-    constexpr int highShelf = highShelfBand;
-    constexpr int lowPass = lowPassBand;
-    constexpr int highPass = highPassBand;
+constexpr int bell = bellBand;
+constexpr int lowShelf = lowShelfBand;
+constexpr int highShelf = highShelfBand;
+constexpr int lowPass = lowPassBand;
+constexpr int highPass = highPassBand;
 
-    // clang-format off
+// clang-format off
     constexpr std::array<FactoryPreset, numFactoryPresets> factoryPresets { {
         { "Clean Vocal",             { { on (highPass, 75.0f, 0.0f, 0.7f),  on (bell, 220.0f, -1.5f, 1.0f),  on (bell, 850.0f, -0.8f, 1.1f),  on (bell, 3200.0f, 1.4f, 0.8f),  on (bell, 6800.0f, -1.2f, 2.0f),  on (highShelf, 12000.0f, 1.2f, 0.7f) } },   0.0f },
         { "Vocal Presence",          { { on (highPass, 80.0f, 0.0f, 0.7f),  on (bell, 300.0f, -1.0f, 1.0f),  off (bell, 700.0f, 0.0f, 1.0f),  on (bell, 2800.0f, 1.8f, 0.9f),  on (bell, 7000.0f, -0.7f, 2.0f),  on (highShelf, 13000.0f, 1.3f, 0.7f) } },   0.0f },
@@ -31,7 +37,7 @@ namespace
         { "Low-End Cleanup",         { { on (highPass, 32.0f, 0.0f, 0.75f), on (bell, 140.0f, -0.8f, 1.0f),  on (bell, 320.0f, -0.7f, 1.0f),  off (bell, 1800.0f, 0.0f, 1.0f), off (bell, 6000.0f, 0.0f, 1.0f),  off (highShelf, 14000.0f, 0.0f, 0.7f) } },  0.0f },
         { "High-End Polish",         { { on (highPass, 25.0f, 0.0f, 0.7f),  off (bell, 180.0f, 0.0f, 1.0f),  off (bell, 700.0f, 0.0f, 1.0f),  on (bell, 2800.0f, 0.4f, 0.8f),  on (bell, 8200.0f, 0.5f, 0.9f),   on (highShelf, 15000.0f, 0.9f, 0.7f) } },   0.0f },
     } };
-    // clang-format on
+// clang-format on
 } // namespace
 
 const std::array<FactoryPreset, numFactoryPresets>& getFactoryPresets() noexcept

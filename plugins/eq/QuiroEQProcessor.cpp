@@ -7,141 +7,145 @@
 
 namespace
 {
-    const char* const bandSuffixes[] = { "on", "type", "freq", "gain", "q" };
-    constexpr float defaultBandFrequencies[] = { 70.0f, 220.0f, 650.0f, 1800.0f, 5200.0f, 12000.0f };
-    constexpr int bandCountChoices[] = { 2, 4, 6 };
+const char* const bandSuffixes[] = {"on", "type", "freq", "gain", "q"};
+constexpr float defaultBandFrequencies[] = {70.0f, 220.0f, 650.0f, 1800.0f, 5200.0f, 12000.0f};
+constexpr int bandCountChoices[] = {2, 4, 6};
 
-    constexpr double glideTimeSeconds = 0.004;
-    constexpr double outputRampSeconds = 0.03;
-    constexpr double soloRampSeconds = 0.012;
-    constexpr double stabilityLimitA2 = 0.9999;
-    constexpr double stabilityMarginA1 = 0.00001;
+constexpr double glideTimeSeconds = 0.004;
+constexpr double outputRampSeconds = 0.03;
+constexpr double soloRampSeconds = 0.012;
+constexpr double stabilityLimitA2 = 0.9999;
+constexpr double stabilityMarginA1 = 0.00001;
 
-    // Samples handled per piece of a block; bounds the stack used for the
-    // per-sample gain and mix values, whatever the block length.
-    constexpr int pieceLength = 256;
+// Samples handled per piece of a block; bounds the stack used for the
+// per-sample gain and mix values, whatever the block length.
+constexpr int pieceLength = 256;
 
-    // A raw value truncated toward zero; non-finite or absurd values give -1.
-    int truncateTowardZero (float raw) noexcept
+// A raw value truncated toward zero; non-finite or absurd values give -1.
+int truncateTowardZero (float raw) noexcept
+{
+    return std::abs (raw) < 1.0e6f ? static_cast<int> (raw) : -1;
+}
+
+float readRaw (const std::atomic<float>* value) noexcept
+{
+    return value->load (std::memory_order_relaxed);
+}
+bool isSwitchOn (const std::atomic<float>* value) noexcept
+{
+    return readRaw (value) > 0.5f;
+}
+
+float decibelsToGain (float decibels) noexcept
+{
+    return decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
+}
+
+double glideAlpha (int stepLength, double sampleRate) noexcept
+{
+    const auto alpha = 1.0 - std::exp (-static_cast<double> (stepLength) / (sampleRate * glideTimeSeconds));
+    return alpha > 0.0 ? (alpha < 1.0 ? alpha : 1.0) : 0.0;
+}
+
+void setTarget (BandFilter& f, const BiquadCoefficients& c) noexcept
+{
+    f.targetB0 = c.b0;
+    f.targetB1 = c.b1;
+    f.targetB2 = c.b2;
+    f.targetA1 = c.a1;
+    f.targetA2 = c.a2;
+}
+
+bool isSettled (const BandFilter& f) noexcept
+{
+    using juce::exactlyEqual;
+    return exactlyEqual (f.b0, f.targetB0) && exactlyEqual (f.b1, f.targetB1) && exactlyEqual (f.b2, f.targetB2)
+           && exactlyEqual (f.a1, f.targetA1) && exactlyEqual (f.a2, f.targetA2);
+}
+
+bool isInsideStabilityTriangle (double a1, double a2) noexcept
+{
+    return std::abs (a2) < 1.0 && std::abs (a1) < 1.0 + a2;
+}
+
+// Every design is finite and stable, and so is each step between two of
+// them, so this only acts on coefficients that really went bad.
+void keepCoefficientsUsable (BandFilter& f) noexcept
+{
+    if (! areFinite ({f.b0, f.b1, f.b2, f.a1, f.a2}))
     {
-        return std::abs (raw) < 1.0e6f ? static_cast<int> (raw) : -1;
+        f.b0 = f.targetB0;
+        f.b1 = f.targetB1;
+        f.b2 = f.targetB2;
+        f.a1 = f.targetA1;
+        f.a2 = f.targetA2;
     }
 
-    float readRaw (const std::atomic<float>* value) noexcept { return value->load (std::memory_order_relaxed); }
-    bool isSwitchOn (const std::atomic<float>* value) noexcept { return readRaw (value) > 0.5f; }
-
-    float decibelsToGain (float decibels) noexcept
+    if (! isInsideStabilityTriangle (f.a1, f.a2))
     {
-        return decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
+        f.a2 = juce::jlimit (-stabilityLimitA2, stabilityLimitA2, f.a2);
+        f.a1 = juce::jlimit (-1.0 - f.a2 + stabilityMarginA1, 1.0 + f.a2 - stabilityMarginA1, f.a1);
+    }
+}
+
+void glideTowardTarget (BandFilter& f, double alpha) noexcept
+{
+    if (isSettled (f))
+        return;
+
+    f.b0 += alpha * (f.targetB0 - f.b0);
+    f.b1 += alpha * (f.targetB1 - f.b1);
+    f.b2 += alpha * (f.targetB2 - f.b2);
+    f.a1 += alpha * (f.targetA1 - f.a1);
+    f.a2 += alpha * (f.targetA2 - f.a2);
+    keepCoefficientsUsable (f);
+}
+
+// JUCE normalises a choice by dividing by its last index, which is 0 for a
+// single choice; the host must still be told a number.
+class SingleChoiceParameter final : public juce::AudioParameterChoice
+{
+public:
+    using juce::AudioParameterChoice::AudioParameterChoice;
+
+private:
+    float getValue() const override { return 0.0f; }
+    float getDefaultValue() const override { return 0.0f; }
+};
+
+void clearState (BandFilter& f) noexcept
+{
+    f.z1 = 0.0;
+    f.z2 = 0.0;
+}
+
+//==============================================================================
+template <typename Lane>
+void packFilter (quiroeq::BiquadLanes<Lane>& lanes, const BandFilter* const* filters) noexcept
+{
+    constexpr int count = quiroeq::laneCount<Lane>();
+    double values[7][static_cast<size_t> (count)];
+    for (int lane = 0; lane < count; ++lane)
+    {
+        const auto& f = *filters[lane];
+        const double fields[] = {f.b0, f.b1, f.b2, f.a1, f.a2, f.z1, f.z2};
+        for (int field = 0; field < 7; ++field)
+            values[field][lane] = fields[field];
     }
 
-    double glideAlpha (int stepLength, double sampleRate) noexcept
+    auto* none = static_cast<Lane*> (nullptr);
+    lanes = {quiroeq::makeLanes (values[0], none), quiroeq::makeLanes (values[1], none), quiroeq::makeLanes (values[2], none), quiroeq::makeLanes (values[3], none), quiroeq::makeLanes (values[4], none), quiroeq::makeLanes (values[5], none), quiroeq::makeLanes (values[6], none)};
+}
+
+template <typename Lane>
+void unpackState (const quiroeq::BiquadLanes<Lane>& lanes, BandFilter* const* filters) noexcept
+{
+    for (int lane = 0; lane < quiroeq::laneCount<Lane>(); ++lane)
     {
-        const auto alpha = 1.0 - std::exp (-static_cast<double> (stepLength) / (sampleRate * glideTimeSeconds));
-        return alpha > 0.0 ? (alpha < 1.0 ? alpha : 1.0) : 0.0;
+        filters[lane]->z1 = quiroeq::getLane (lanes.z1, lane);
+        filters[lane]->z2 = quiroeq::getLane (lanes.z2, lane);
     }
-
-    void setTarget (BandFilter& f, const BiquadCoefficients& c) noexcept
-    {
-        f.targetB0 = c.b0;
-        f.targetB1 = c.b1;
-        f.targetB2 = c.b2;
-        f.targetA1 = c.a1;
-        f.targetA2 = c.a2;
-    }
-
-    bool isSettled (const BandFilter& f) noexcept
-    {
-        using juce::exactlyEqual;
-        return exactlyEqual (f.b0, f.targetB0) && exactlyEqual (f.b1, f.targetB1) && exactlyEqual (f.b2, f.targetB2)
-            && exactlyEqual (f.a1, f.targetA1) && exactlyEqual (f.a2, f.targetA2);
-    }
-
-    bool isInsideStabilityTriangle (double a1, double a2) noexcept
-    {
-        return std::abs (a2) < 1.0 && std::abs (a1) < 1.0 + a2;
-    }
-
-    // Every design is finite and stable, and so is each step between two of
-    // them, so this only acts on coefficients that really went bad.
-    void keepCoefficientsUsable (BandFilter& f) noexcept
-    {
-        if (! areFinite ({ f.b0, f.b1, f.b2, f.a1, f.a2 }))
-        {
-            f.b0 = f.targetB0;
-            f.b1 = f.targetB1;
-            f.b2 = f.targetB2;
-            f.a1 = f.targetA1;
-            f.a2 = f.targetA2;
-        }
-
-        if (! isInsideStabilityTriangle (f.a1, f.a2))
-        {
-            f.a2 = juce::jlimit (-stabilityLimitA2, stabilityLimitA2, f.a2);
-            f.a1 = juce::jlimit (-1.0 - f.a2 + stabilityMarginA1, 1.0 + f.a2 - stabilityMarginA1, f.a1);
-        }
-    }
-
-    void glideTowardTarget (BandFilter& f, double alpha) noexcept
-    {
-        if (isSettled (f))
-            return;
-
-        f.b0 += alpha * (f.targetB0 - f.b0);
-        f.b1 += alpha * (f.targetB1 - f.b1);
-        f.b2 += alpha * (f.targetB2 - f.b2);
-        f.a1 += alpha * (f.targetA1 - f.a1);
-        f.a2 += alpha * (f.targetA2 - f.a2);
-        keepCoefficientsUsable (f);
-    }
-
-    // JUCE normalises a choice by dividing by its last index, which is 0 for a
-    // single choice; the host must still be told a number.
-    class SingleChoiceParameter final : public juce::AudioParameterChoice
-    {
-    public:
-        using juce::AudioParameterChoice::AudioParameterChoice;
-
-    private:
-        float getValue() const override { return 0.0f; }
-        float getDefaultValue() const override { return 0.0f; }
-    };
-
-    void clearState (BandFilter& f) noexcept
-    {
-        f.z1 = 0.0;
-        f.z2 = 0.0;
-    }
-
-    //==============================================================================
-    template <typename Lane>
-    void packFilter (quiroeq::BiquadLanes<Lane>& lanes, const BandFilter* const* filters) noexcept
-    {
-        constexpr int count = quiroeq::laneCount<Lane>();
-        double values[7][static_cast<size_t> (count)];
-        for (int lane = 0; lane < count; ++lane)
-        {
-            const auto& f = *filters[lane];
-            const double fields[] = { f.b0, f.b1, f.b2, f.a1, f.a2, f.z1, f.z2 };
-            for (int field = 0; field < 7; ++field)
-                values[field][lane] = fields[field];
-        }
-
-        auto* none = static_cast<Lane*> (nullptr);
-        lanes = { quiroeq::makeLanes (values[0], none), quiroeq::makeLanes (values[1], none), quiroeq::makeLanes (values[2], none),
-                  quiroeq::makeLanes (values[3], none), quiroeq::makeLanes (values[4], none), quiroeq::makeLanes (values[5], none),
-                  quiroeq::makeLanes (values[6], none) };
-    }
-
-    template <typename Lane>
-    void unpackState (const quiroeq::BiquadLanes<Lane>& lanes, BandFilter* const* filters) noexcept
-    {
-        for (int lane = 0; lane < quiroeq::laneCount<Lane>(); ++lane)
-        {
-            filters[lane]->z1 = quiroeq::getLane (lanes.z1, lane);
-            filters[lane]->z2 = quiroeq::getLane (lanes.z2, lane);
-        }
-    }
+}
 } // namespace
 
 //==============================================================================
@@ -196,7 +200,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuiroEQProcessor::createPara
 
     const auto hz = juce::AudioParameterFloatAttributes().withLabel (" Hz");
     const auto db = juce::AudioParameterFloatAttributes().withLabel (" dB");
-    const juce::StringArray bandTypes { "Bell", "Low Shelf", "High Shelf", "Low Pass", "High Pass", "Res Low Shelf", "Res High Shelf" };
+    const juce::StringArray bandTypes{"Bell", "Low Shelf", "High Shelf", "Low Pass", "High Pass", "Res Low Shelf", "Res High Shelf"};
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
@@ -204,7 +208,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuiroEQProcessor::createPara
     {
         for (int band = 0; band < numBands; ++band)
         {
-            const auto id = [&] (const char* suffix) { return juce::ParameterID { bandParameterID (band, channel, suffix), 1 }; };
+            const auto id = [&] (const char* suffix)
+            { return juce::ParameterID{bandParameterID (band, channel, suffix), 1}; };
             const auto enableName = "Band " + juce::String (band + 1) + (channel == 0 ? " Left" : " Right") + " Enable";
 
             layout.add (std::make_unique<Bool> (id ("on"), enableName, true),
@@ -216,14 +221,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuiroEQProcessor::createPara
     }
 
     for (int band = 0; band < numBands; ++band)
-        layout.add (std::make_unique<Bool> (juce::ParameterID { "b" + juce::String (band + 1) + "mono", 1 }, "Band " + juce::String (band + 1) + " Mono", false));
+        layout.add (std::make_unique<Bool> (juce::ParameterID{"b" + juce::String (band + 1) + "mono", 1}, "Band " + juce::String (band + 1) + " Mono", false));
 
-    layout.add (std::make_unique<Float> (juce::ParameterID { "output", 1 }, "Output", juce::NormalisableRange<float> (-18.0f, 18.0f, 0.01f, 1.0f), 0.0f, db),
-                std::make_unique<Choice> (juce::ParameterID { "bandcount", 1 }, "Band Count", juce::StringArray { "2", "4", "6" }, 2),
-                std::make_unique<SingleChoiceParameter> (juce::ParameterID { "channel", 1 }, "Channel", juce::StringArray { "Stereo" }, 0),
-                std::make_unique<Choice> (juce::ParameterID { "solo", 1 }, "Band Solo", juce::StringArray { "Off", "Band 1", "Band 2", "Band 3", "Band 4", "Band 5", "Band 6" }, 0),
-                std::make_unique<Bool> (juce::ParameterID { "analyzer", 1 }, "Analyzer", true),
-                std::make_unique<Choice> (juce::ParameterID { "analyzermode", 1 }, "Analyzer Mode", juce::StringArray { "Off", "Pre", "Post", "Both" }, 2));
+    layout.add (std::make_unique<Float> (juce::ParameterID{"output", 1}, "Output", juce::NormalisableRange<float> (-18.0f, 18.0f, 0.01f, 1.0f), 0.0f, db),
+                std::make_unique<Choice> (juce::ParameterID{"bandcount", 1}, "Band Count", juce::StringArray{"2", "4", "6"}, 2),
+                std::make_unique<SingleChoiceParameter> (juce::ParameterID{"channel", 1}, "Channel", juce::StringArray{"Stereo"}, 0),
+                std::make_unique<Choice> (juce::ParameterID{"solo", 1}, "Band Solo", juce::StringArray{"Off", "Band 1", "Band 2", "Band 3", "Band 4", "Band 5", "Band 6"}, 0),
+                std::make_unique<Bool> (juce::ParameterID{"analyzer", 1}, "Analyzer", true),
+                std::make_unique<Choice> (juce::ParameterID{"analyzermode", 1}, "Analyzer Mode", juce::StringArray{"Off", "Pre", "Post", "Both"}, 2));
 
     return layout;
 }
@@ -246,7 +251,7 @@ void QuiroEQProcessor::applyFactoryPreset (int index)
         for (int band = 0; band < numBands; ++band)
         {
             const auto& values = preset.bands[static_cast<size_t> (band)];
-            const float fields[] = { values.enabled ? 1.0f : 0.0f, static_cast<float> (values.type), values.frequency, values.gain, values.q };
+            const float fields[] = {values.enabled ? 1.0f : 0.0f, static_cast<float> (values.type), values.frequency, values.gain, values.q};
             for (int field = 0; field < 5; ++field)
                 write (bandParameterID (band, channel, bandSuffixes[field]), fields[field]);
         }
@@ -392,7 +397,7 @@ void QuiroEQProcessor::updateFilters (int bandCount, int stepLength)
 
             // Written as equalities so that a NaN always counts as changed.
             const bool unchanged = type == f.cachedType && juce::exactlyEqual (frequency, f.cachedFrequency)
-                                && juce::exactlyEqual (gain, f.cachedGain) && juce::exactlyEqual (q, f.cachedQ);
+                                   && juce::exactlyEqual (gain, f.cachedGain) && juce::exactlyEqual (q, f.cachedQ);
             if (! unchanged)
             {
                 setTarget (f, makeBandCoefficients (type, frequency, gain, q, rate));
@@ -477,7 +482,7 @@ void QuiroEQProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (soloBand >= 0)
         updateSoloFilters (soloBand, numActiveChannels, glideAlpha (numSamples, currentSampleRate.load()));
 
-    std::array<float, numChannels> inputPeaks {}, outputPeaks {};
+    std::array<float, numChannels> inputPeaks{}, outputPeaks{};
     filterBlock (io, numActiveChannels, bandCount, soloBand, inputPeaks, outputPeaks);
 
     updatePeakMeter (inputLevelDb[0], inputPeaks[0]);
@@ -505,8 +510,8 @@ void QuiroEQProcessor::filterBlock (juce::AudioBuffer<float>& io,
                                     : (soloMix.isSmoothing() ? SoloPath::dryMix : SoloPath::none);
 
     // Active bands per channel, in cascade order.
-    std::array<std::array<int, numBands>, numChannels> active {};
-    std::array<int, numChannels> numActive {};
+    std::array<std::array<int, numBands>, numChannels> active{};
+    std::array<int, numChannels> numActive{};
     for (int c = 0; c < numActiveChannels; ++c)
         for (int b = 0; b < bandCount; ++b)
             if (isSwitchOn (bandParameters[static_cast<size_t> (c)][static_cast<size_t> (b)].on))
@@ -521,7 +526,7 @@ void QuiroEQProcessor::filterBlock (juce::AudioBuffer<float>& io,
 
     const auto filtersOf = [this, &active] (int firstChannel, int lanes, int k)
     {
-        std::array<BandFilter*, numChannels> filters {};
+        std::array<BandFilter*, numChannels> filters{};
         for (int lane = 0; lane < lanes; ++lane)
         {
             const auto c = static_cast<size_t> (firstChannel + lane);
@@ -532,8 +537,8 @@ void QuiroEQProcessor::filterBlock (juce::AudioBuffer<float>& io,
 
     const auto soloFiltersOf = [this] (int firstChannel)
     {
-        return std::array<BandFilter*, numChannels> { &soloBandFilters[static_cast<size_t> (firstChannel)],
-                                                      &soloBandFilters[static_cast<size_t> (juce::jmin (firstChannel + 1, numChannels - 1))] };
+        return std::array<BandFilter*, numChannels>{&soloBandFilters[static_cast<size_t> (firstChannel)],
+                                                    &soloBandFilters[static_cast<size_t> (juce::jmin (firstChannel + 1, numChannels - 1))]};
     };
 
     const auto load = [&] (auto& run, int firstChannel, int lanes)
@@ -559,7 +564,7 @@ void QuiroEQProcessor::filterBlock (juce::AudioBuffer<float>& io,
         for (int c = 0; c < numRuns; ++c)
             load (monoRuns[static_cast<size_t> (c)], c, 1);
 
-    std::array<bool, numChannels> cleared {};
+    std::array<bool, numChannels> cleared{};
     double gains[pieceLength];
     double mixes[pieceLength];
     float input[numChannels][pieceLength]; // the piece's input, kept for a replay after a non-finite output
@@ -581,12 +586,12 @@ void QuiroEQProcessor::filterBlock (juce::AudioBuffer<float>& io,
         const auto runPiece = [&] (auto& run, int firstChannel)
         {
             const int secondChannel = runStereo ? 1 : firstChannel;
-            const quiroeq::FramePointers frames { input[firstChannel],
-                                                  input[secondChannel],
-                                                  io.getWritePointer (firstChannel, pieceStart),
-                                                  io.getWritePointer (secondChannel, pieceStart),
-                                                  gains,
-                                                  mixes };
+            const quiroeq::FramePointers frames{input[firstChannel],
+                                                input[secondChannel],
+                                                io.getWritePointer (firstChannel, pieceStart),
+                                                io.getWritePointer (secondChannel, pieceStart),
+                                                gains,
+                                                mixes};
             const auto before = run;
             quiroeq::runCascade (path, run, frames, length);
 

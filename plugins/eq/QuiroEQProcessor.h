@@ -92,9 +92,9 @@ private:
     juce::SmoothedValue<float> soloMix;
 
 public:
-    std::atomic<int> currentProgram { 0 };
-    std::atomic<bool> editorOpen { false };
-    std::atomic<double> currentSampleRate { 44100.0 };
+    std::atomic<int> currentProgram{0};
+    std::atomic<bool> editorOpen{false};
+    std::atomic<double> currentSampleRate{44100.0};
 
 private:
     struct BandParameters

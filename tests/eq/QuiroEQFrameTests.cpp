@@ -4,83 +4,84 @@ using namespace eqtest;
 
 namespace
 {
-    struct ExpectedParameter
+struct ExpectedParameter
+{
+    juce::String id;
+    juce::String name;
+    float defaultValue;
+    juce::String label;
+    juce::StringArray choices; // empty for float and bool parameters
+    juce::NormalisableRange<float> range;
+};
+
+std::vector<ExpectedParameter> expectedLayout()
+{
+    const juce::StringArray types{"Bell", "Low Shelf", "High Shelf", "Low Pass", "High Pass", "Res Low Shelf", "Res High Shelf"};
+    const float frequencies[] = {70.0f, 220.0f, 650.0f, 1800.0f, 5200.0f, 12000.0f};
+    const juce::NormalisableRange<float> onOff (0.0f, 1.0f, 1.0f);
+    const juce::NormalisableRange<float> frequency (16.0f, 22000.0f, 0.01f, 0.25f);
+    const juce::NormalisableRange<float> gain (-18.0f, 18.0f, 0.01f, 1.0f);
+    const juce::NormalisableRange<float> q (0.15f, 18.0f, 0.01f, 0.3f);
+    const auto choiceRange = [] (int n)
+    { return juce::NormalisableRange<float> (0.0f, static_cast<float> (n - 1), 1.0f); };
+
+    std::vector<ExpectedParameter> list;
+    for (const char* channel : {"l", "r"})
     {
-        juce::String id;
-        juce::String name;
-        float defaultValue;
-        juce::String label;
-        juce::StringArray choices; // empty for float and bool parameters
-        juce::NormalisableRange<float> range;
-    };
-
-    std::vector<ExpectedParameter> expectedLayout()
-    {
-        const juce::StringArray types { "Bell", "Low Shelf", "High Shelf", "Low Pass", "High Pass", "Res Low Shelf", "Res High Shelf" };
-        const float frequencies[] = { 70.0f, 220.0f, 650.0f, 1800.0f, 5200.0f, 12000.0f };
-        const juce::NormalisableRange<float> onOff (0.0f, 1.0f, 1.0f);
-        const juce::NormalisableRange<float> frequency (16.0f, 22000.0f, 0.01f, 0.25f);
-        const juce::NormalisableRange<float> gain (-18.0f, 18.0f, 0.01f, 1.0f);
-        const juce::NormalisableRange<float> q (0.15f, 18.0f, 0.01f, 0.3f);
-        const auto choiceRange = [] (int n) { return juce::NormalisableRange<float> (0.0f, static_cast<float> (n - 1), 1.0f); };
-
-        std::vector<ExpectedParameter> list;
-        for (const char* channel : { "l", "r" })
-        {
-            for (int n = 1; n <= 6; ++n)
-            {
-                const auto prefix = "b" + juce::String (n) + channel;
-                const auto side = juce::String (channel) == "l" ? " Left" : " Right";
-                list.push_back ({ prefix + "on", "Band " + juce::String (n) + side + " Enable", 1.0f, {}, {}, onOff });
-                list.push_back ({ prefix + "type", "Band Type", 0.0f, {}, types, choiceRange (7) });
-                list.push_back ({ prefix + "freq", "Frequency", frequencies[n - 1], " Hz", {}, frequency });
-                list.push_back ({ prefix + "gain", "Gain", 0.0f, " dB", {}, gain });
-                list.push_back ({ prefix + "q", "Q", 0.8f, {}, {}, q });
-            }
-        }
-
         for (int n = 1; n <= 6; ++n)
-            list.push_back ({ "b" + juce::String (n) + "mono", "Band " + juce::String (n) + " Mono", 0.0f, {}, {}, onOff });
-
-        list.push_back ({ "output", "Output", 0.0f, " dB", {}, gain });
-        list.push_back ({ "bandcount", "Band Count", 2.0f, {}, { "2", "4", "6" }, choiceRange (3) });
-        list.push_back ({ "channel", "Channel", 0.0f, {}, { "Stereo" }, choiceRange (1) });
-        list.push_back ({ "solo", "Band Solo", 0.0f, {}, { "Off", "Band 1", "Band 2", "Band 3", "Band 4", "Band 5", "Band 6" }, choiceRange (7) });
-        list.push_back ({ "analyzer", "Analyzer", 1.0f, {}, {}, onOff });
-        list.push_back ({ "analyzermode", "Analyzer Mode", 2.0f, {}, { "Off", "Pre", "Post", "Both" }, choiceRange (4) });
-        return list;
+        {
+            const auto prefix = "b" + juce::String (n) + channel;
+            const auto side = juce::String (channel) == "l" ? " Left" : " Right";
+            list.push_back ({prefix + "on", "Band " + juce::String (n) + side + " Enable", 1.0f, {}, {}, onOff});
+            list.push_back ({prefix + "type", "Band Type", 0.0f, {}, types, choiceRange (7)});
+            list.push_back ({prefix + "freq", "Frequency", frequencies[n - 1], " Hz", {}, frequency});
+            list.push_back ({prefix + "gain", "Gain", 0.0f, " dB", {}, gain});
+            list.push_back ({prefix + "q", "Q", 0.8f, {}, {}, q});
+        }
     }
 
-    juce::MemoryBlock saveState (QuiroEQProcessor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
+    for (int n = 1; n <= 6; ++n)
+        list.push_back ({"b" + juce::String (n) + "mono", "Band " + juce::String (n) + " Mono", 0.0f, {}, {}, onOff});
 
-    void loadState (QuiroEQProcessor& p, const juce::MemoryBlock& block)
-    {
-        p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-    }
+    list.push_back ({"output", "Output", 0.0f, " dB", {}, gain});
+    list.push_back ({"bandcount", "Band Count", 2.0f, {}, {"2", "4", "6"}, choiceRange (3)});
+    list.push_back ({"channel", "Channel", 0.0f, {}, {"Stereo"}, choiceRange (1)});
+    list.push_back ({"solo", "Band Solo", 0.0f, {}, {"Off", "Band 1", "Band 2", "Band 3", "Band 4", "Band 5", "Band 6"}, choiceRange (7)});
+    list.push_back ({"analyzer", "Analyzer", 1.0f, {}, {}, onOff});
+    list.push_back ({"analyzermode", "Analyzer Mode", 2.0f, {}, {"Off", "Pre", "Post", "Both"}, choiceRange (4)});
+    return list;
+}
 
-    juce::MemoryBlock stateWith (const std::function<void (juce::XmlElement&)>& edit)
-    {
-        QuiroEQProcessor source;
-        auto block = saveState (source);
-        auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
-        edit (*xml);
-        juce::MemoryBlock edited;
-        juce::AudioProcessor::copyXmlToBinary (*xml, edited);
-        return edited;
-    }
+juce::MemoryBlock saveState (QuiroEQProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
 
-    std::vector<float> allValues (QuiroEQProcessor& p)
-    {
-        std::vector<float> values;
-        for (auto* param : p.getParameters())
-            values.push_back (param->getValue());
-        return values;
-    }
+void loadState (QuiroEQProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
+
+juce::MemoryBlock stateWith (const std::function<void (juce::XmlElement&)>& edit)
+{
+    QuiroEQProcessor source;
+    auto block = saveState (source);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+    edit (*xml);
+    juce::MemoryBlock edited;
+    juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+    return edited;
+}
+
+std::vector<float> allValues (QuiroEQProcessor& p)
+{
+    std::vector<float> values;
+    for (auto* param : p.getParameters())
+        values.push_back (param->getValue());
+    return values;
+}
 } // namespace
 
 TEST (QuiroEQFrame, ParametersHaveTheirIdsNamesRangesAndDefaultsInLayoutOrder)
@@ -133,9 +134,7 @@ TEST (QuiroEQFrame, FreshInstanceReportsItsProgramsAndIdentity)
     EXPECT_EQ (p.getLatencySamples(), 0);
     EXPECT_TRUE (p.hasEditor());
 
-    const char* names[] = { "Clean Vocal", "Vocal Presence", "Remove Mud", "Air & Clarity", "Telephone Cleanup",
-                            "Kick Shape", "Snare Presence", "Drum Bus Cleanup", "Acoustic Guitar", "Electric Guitar Cleanup",
-                            "Bass Definition", "Piano Balance", "Gentle Balance", "Low-End Cleanup", "High-End Polish" };
+    const char* names[] = {"Clean Vocal", "Vocal Presence", "Remove Mud", "Air & Clarity", "Telephone Cleanup", "Kick Shape", "Snare Presence", "Drum Bus Cleanup", "Acoustic Guitar", "Electric Guitar Cleanup", "Bass Definition", "Piano Balance", "Gentle Balance", "Low-End Cleanup", "High-End Polish"};
     for (int i = 0; i < 15; ++i)
         EXPECT_EQ (p.getProgramName (i), juce::String (names[i]));
     EXPECT_TRUE (p.getProgramName (15).isEmpty());
@@ -151,7 +150,7 @@ TEST (QuiroEQFrame, SettingAProgramRecordsTheIndexOnly)
     EXPECT_EQ (p.getCurrentProgram(), 3);
     EXPECT_EQ (allValues (p), before);
 
-    for (int invalid : { 15, -1, 100 })
+    for (int invalid : {15, -1, 100})
     {
         p.setCurrentProgram (invalid);
         EXPECT_EQ (p.getCurrentProgram(), 3);
@@ -175,7 +174,8 @@ TEST (QuiroEQFrame, EveryPresetWritesItsValuesToBothChannels)
             for (int band = 0; band < 6; ++band)
             {
                 const auto& b = preset.bands[static_cast<size_t> (band)];
-                const auto id = [&] (const char* suffix) { return QuiroEQProcessor::bandParameterID (band, channel, suffix); };
+                const auto id = [&] (const char* suffix)
+                { return QuiroEQProcessor::bandParameterID (band, channel, suffix); };
                 EXPECT_EQ (rawValue (p, id ("on")), b.enabled ? 1.0f : 0.0f);
                 EXPECT_EQ (rawValue (p, id ("type")), static_cast<float> (b.type));
                 EXPECT_NEAR (rawValue (p, id ("freq")), b.frequency, 0.01f);
@@ -206,14 +206,15 @@ TEST (QuiroEQFrame, RemoveMudSwitchesBandsOffAndStillWritesTheirValues)
         int type;
         float frequency, gain, q;
     };
-    const Expected table[] = { { 0, false, 4, 30.0f, 0.0f, 0.7f }, { 1, true, 0, 260.0f, -2.5f, 1.2f }, { 2, true, 0, 480.0f, -1.0f, 1.0f }, { 3, false, 0, 1800.0f, 0.0f, 1.0f }, { 4, false, 0, 5000.0f, 0.0f, 1.0f }, { 5, false, 2, 12000.0f, 0.0f, 0.7f } };
+    const Expected table[] = {{0, false, 4, 30.0f, 0.0f, 0.7f}, {1, true, 0, 260.0f, -2.5f, 1.2f}, {2, true, 0, 480.0f, -1.0f, 1.0f}, {3, false, 0, 1800.0f, 0.0f, 1.0f}, {4, false, 0, 5000.0f, 0.0f, 1.0f}, {5, false, 2, 12000.0f, 0.0f, 0.7f}};
 
     for (int channel = 0; channel < 2; ++channel)
     {
         for (const auto& e : table)
         {
             SCOPED_TRACE (e.band);
-            const auto id = [&] (const char* suffix) { return QuiroEQProcessor::bandParameterID (e.band, channel, suffix); };
+            const auto id = [&] (const char* suffix)
+            { return QuiroEQProcessor::bandParameterID (e.band, channel, suffix); };
             EXPECT_EQ (rawValue (p, id ("on")) > 0.5f, e.on);
             EXPECT_EQ (static_cast<int> (rawValue (p, id ("type"))), e.type);
             EXPECT_NEAR (rawValue (p, id ("freq")), e.frequency, 0.01f);
@@ -268,7 +269,7 @@ TEST (QuiroEQFrame, RestoredProgramIndexIsClampedToTheTable)
         const char* attribute; // nullptr: absent
         int expected;
     };
-    const Case cases[] = { { nullptr, 0 }, { "40", 14 }, { "-2", 0 }, { "14", 14 }, { "3", 3 }, { "1e30", 14 }, { "nonsense", 0 } };
+    const Case cases[] = {{nullptr, 0}, {"40", 14}, {"-2", 0}, {"14", 14}, {"3", 3}, {"1e30", 14}, {"nonsense", 0}};
 
     for (const auto& c : cases)
     {
@@ -277,8 +278,7 @@ TEST (QuiroEQFrame, RestoredProgramIndexIsClampedToTheTable)
                                       {
                                           xml.removeAttribute ("program");
                                           if (c.attribute != nullptr)
-                                              xml.setAttribute ("program", c.attribute);
-                                      });
+                                              xml.setAttribute ("program", c.attribute); });
         QuiroEQProcessor p;
         p.setCurrentProgram (9);
         loadState (p, block);
@@ -293,10 +293,9 @@ TEST (QuiroEQFrame, RejectedStateBlocksChangeNothing)
                                           xml.setTagName ("OTHER");
                                           xml.setAttribute ("program", 5);
                                           if (auto* child = xml.getFirstChildElement())
-                                              child->setAttribute ("value", 0.0);
-                                      });
+                                              child->setAttribute ("value", 0.0); });
     const char garbage[] = "VC2!\x05\x00\x00\x00<not";
-    const juce::MemoryBlock blocks[] = { wrongRoot, juce::MemoryBlock (garbage, sizeof (garbage)), juce::MemoryBlock ("hello", 5), juce::MemoryBlock() };
+    const juce::MemoryBlock blocks[] = {wrongRoot, juce::MemoryBlock (garbage, sizeof (garbage)), juce::MemoryBlock ("hello", 5), juce::MemoryBlock()};
 
     for (const auto& block : blocks)
     {
@@ -317,8 +316,7 @@ TEST (QuiroEQFrame, LowerCaseRootTagIsAccepted)
     const auto block = stateWith ([] (juce::XmlElement& xml)
                                   {
                                       xml.setTagName ("state");
-                                      xml.setAttribute ("program", 6);
-                                  });
+                                      xml.setAttribute ("program", 6); });
     QuiroEQProcessor p;
     loadState (p, block);
     EXPECT_EQ (p.getCurrentProgram(), 6);
@@ -334,14 +332,14 @@ TEST (QuiroEQFrame, AcceptsMatchingMonoOrStereoLayoutsOnly)
         bool accepted;
     };
     const Case cases[] = {
-        { Set::mono(), Set::mono(), true },
-        { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::stereo(), false },
-        { Set::stereo(), Set::mono(), false },
-        { Set::disabled(), Set::disabled(), false },
-        { Set::disabled(), Set::stereo(), false },
-        { Set::stereo(), Set::disabled(), false },
-        { Set::createLCR(), Set::createLCR(), false },
+        {Set::mono(), Set::mono(), true},
+        {Set::stereo(), Set::stereo(), true},
+        {Set::mono(), Set::stereo(), false},
+        {Set::stereo(), Set::mono(), false},
+        {Set::disabled(), Set::disabled(), false},
+        {Set::disabled(), Set::stereo(), false},
+        {Set::stereo(), Set::disabled(), false},
+        {Set::createLCR(), Set::createLCR(), false},
     };
 
     QuiroEQProcessor p;

@@ -6,46 +6,57 @@ using namespace eqtest;
 
 namespace
 {
-    double glideAlpha (int n, double rate) { return 1.0 - std::exp (-n / (rate * 0.004)); }
+double glideAlpha (int n, double rate)
+{
+    return 1.0 - std::exp (-n / (rate * 0.004));
+}
 
-    float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel)
+float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel)
+{
+    float worst = 0.0f;
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        worst = std::max (worst, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
+    return worst;
+}
+
+juce::AudioBuffer<float> runInBlocks (QuiroEQProcessor& p, const juce::AudioBuffer<float>& input, int blockSize)
+{
+    auto output = input;
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
     {
-        float worst = 0.0f;
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            worst = std::max (worst, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
-        return worst;
+        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), output.getNumChannels(), start, std::min (blockSize, output.getNumSamples() - start));
+        process (p, view);
     }
+    return output;
+}
 
-    juce::AudioBuffer<float> runInBlocks (QuiroEQProcessor& p, const juce::AudioBuffer<float>& input, int blockSize)
-    {
-        auto output = input;
-        for (int start = 0; start < output.getNumSamples(); start += blockSize)
-        {
-            juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), output.getNumChannels(), start, std::min (blockSize, output.getNumSamples() - start));
-            process (p, view);
-        }
-        return output;
-    }
+BiquadCoefficients currentOf (const BandFilter& f)
+{
+    return {f.b0, f.b1, f.b2, f.a1, f.a2};
+}
+BiquadCoefficients targetOf (const BandFilter& f)
+{
+    return {f.targetB0, f.targetB1, f.targetB2, f.targetA1, f.targetA2};
+}
 
-    BiquadCoefficients currentOf (const BandFilter& f) { return { f.b0, f.b1, f.b2, f.a1, f.a2 }; }
-    BiquadCoefficients targetOf (const BandFilter& f) { return { f.targetB0, f.targetB1, f.targetB2, f.targetA1, f.targetA2 }; }
+void expectCoefficientsNear (const BiquadCoefficients& a, const BiquadCoefficients& b, double tolerance)
+{
+    EXPECT_NEAR (a.b0, b.b0, tolerance);
+    EXPECT_NEAR (a.b1, b.b1, tolerance);
+    EXPECT_NEAR (a.b2, b.b2, tolerance);
+    EXPECT_NEAR (a.a1, b.a1, tolerance);
+    EXPECT_NEAR (a.a2, b.a2, tolerance);
+}
 
-    void expectCoefficientsNear (const BiquadCoefficients& a, const BiquadCoefficients& b, double tolerance)
-    {
-        EXPECT_NEAR (a.b0, b.b0, tolerance);
-        EXPECT_NEAR (a.b1, b.b1, tolerance);
-        EXPECT_NEAR (a.b2, b.b2, tolerance);
-        EXPECT_NEAR (a.a1, b.a1, tolerance);
-        EXPECT_NEAR (a.a2, b.a2, tolerance);
-    }
+BiquadCoefficients glided (const BiquadCoefficients& from, const BiquadCoefficients& to, double alpha)
+{
+    return {from.b0 + alpha * (to.b0 - from.b0), from.b1 + alpha * (to.b1 - from.b1), from.b2 + alpha * (to.b2 - from.b2), from.a1 + alpha * (to.a1 - from.a1), from.a2 + alpha * (to.a2 - from.a2)};
+}
 
-    BiquadCoefficients glided (const BiquadCoefficients& from, const BiquadCoefficients& to, double alpha)
-    {
-        return { from.b0 + alpha * (to.b0 - from.b0), from.b1 + alpha * (to.b1 - from.b1), from.b2 + alpha * (to.b2 - from.b2),
-                 from.a1 + alpha * (to.a1 - from.a1), from.a2 + alpha * (to.a2 - from.a2) };
-    }
-
-    double dbToGain (double db) { return std::pow (10.0, db / 20.0); }
+double dbToGain (double db)
+{
+    return std::pow (10.0, db / 20.0);
+}
 } // namespace
 
 //==============================================================================
@@ -80,8 +91,8 @@ TEST (QuiroEQProcessing, MeasuredResponseMatchesTheGraphMagnitude)
         int preset;
         double rate;
     };
-    const Case cases[] = { { 7, 192000.0 }, { 7, 44100.0 }, { 10, 176400.0 }, { 12, 96000.0 }, { 4, 48000.0 } };
-    const std::vector<double> frequencies { 20.0, 28.0, 45.0, 70.0, 100.0, 150.0, 260.0, 1000.0, 2500.0, 5200.0, 8500.0, 16000.0 };
+    const Case cases[] = {{7, 192000.0}, {7, 44100.0}, {10, 176400.0}, {12, 96000.0}, {4, 48000.0}};
+    const std::vector<double> frequencies{20.0, 28.0, 45.0, 70.0, 100.0, 150.0, 260.0, 1000.0, 2500.0, 5200.0, 8500.0, 16000.0};
 
     for (const auto& c : cases)
     {
@@ -112,7 +123,7 @@ TEST (QuiroEQProcessing, StabilityGuardKeepsExtremeValidDesignsExact)
         float frequency, gain, q;
         double rate;
     };
-    const Case cases[] = { { bellBand, 16.0f, 18.0f, 18.0f, 192000.0 }, { highPassBand, 16.0f, 0.0f, 0.7f, 192000.0 }, { lowPassBand, 16.0f, 0.0f, 1.0f, 176400.0 }, { resonantLowShelfBand, 16.0f, 18.0f, 2.7f, 192000.0 } };
+    const Case cases[] = {{bellBand, 16.0f, 18.0f, 18.0f, 192000.0}, {highPassBand, 16.0f, 0.0f, 0.7f, 192000.0}, {lowPassBand, 16.0f, 0.0f, 1.0f, 176400.0}, {resonantLowShelfBand, 16.0f, 18.0f, 2.7f, 192000.0}};
 
     for (const auto& c : cases)
     {
@@ -247,7 +258,7 @@ TEST (QuiroEQProcessing, SoloedBandPlaysTwiceItsBandpass)
     setValue (*p, "output", -6.0f);
     settle (*p, 0.3);
 
-    const std::vector<double> frequencies { 100.0, 400.0, 650.0, 1000.0, 2000.0, 8000.0 };
+    const std::vector<double> frequencies{100.0, 400.0, 650.0, 1000.0, 2000.0, 8000.0};
     const auto measured = measureResponse (*p, frequencies, rate, 0.3);
     const auto bandpass = makeSoloBandpass (rawValue (*p, "b3lfreq"), rawValue (*p, "b3lq"), rate);
     for (size_t k = 0; k < frequencies.size(); ++k)
@@ -270,7 +281,7 @@ TEST (QuiroEQProcessing, SoloFadesInOverTwelveMilliseconds)
     process (*p, block);
 
     const int ramp = static_cast<int> (rate * 0.012); // 576 samples
-    for (int i : { 40, 100, 287, 400, 575, 576, 1000, 4799 })
+    for (int i : {40, 100, 287, 400, 575, 576, 1000, 4799})
     {
         const double mix = std::min (1.0, (i + 1) / static_cast<double> (ramp));
         EXPECT_NEAR (block.getSample (0, i), 1.0 - mix, 2.0e-3) << "sample " << i;
@@ -320,7 +331,7 @@ TEST (QuiroEQProcessing, OutputGainRampsLinearlyOverThirtyMilliseconds)
 
     const double target = dbToGain (-18.0);
     const int ramp = static_cast<int> (rate * 0.03); // 1440 samples
-    for (int i : { 0, 719, 1438, 1439, 1440, 4799 })
+    for (int i : {0, 719, 1438, 1439, 1440, 4799})
     {
         const double expected = i + 1 >= ramp ? target : 1.0 + (target - 1.0) * (i + 1) / ramp;
         EXPECT_NEAR (block.getSample (0, i), expected, 1.0e-5) << "sample " << i;
@@ -352,11 +363,11 @@ TEST (QuiroEQProcessing, MetersJumpUpFallPerBlockAndStopAtTheFloor)
         float expectedDb;
     };
     const Step steps[] = {
-        { 0.1f, 256, -20.0f },
-        { 0.0f, 256, -20.7f },
-        { 0.0f, 0, -21.4f }, // an empty block still lets the meter fall
-        { 0.5f, 64, -6.0206f },
-        { 0.0f, 4096, -6.7206f }, // by 0.7 dB per block, whatever its length
+        {0.1f, 256, -20.0f},
+        {0.0f, 256, -20.7f},
+        {0.0f, 0, -21.4f}, // an empty block still lets the meter fall
+        {0.5f, 64, -6.0206f},
+        {0.0f, 4096, -6.7206f}, // by 0.7 dB per block, whatever its length
     };
 
     for (const auto& s : steps)
@@ -377,10 +388,10 @@ TEST (QuiroEQProcessing, MetersJumpUpFallPerBlockAndStopAtTheFloor)
 
 TEST (QuiroEQProcessing, NonFiniteSamplesNeitherLatchMetersNorRingOn)
 {
-    const float poisons[] = { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() };
+    const float poisons[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
     for (float poison : poisons)
     {
-        for (int position : { 200, 511 })
+        for (int position : {200, 511})
         {
             SCOPED_TRACE (std::to_string (poison) + " at " + std::to_string (position));
             const auto configure = [] (QuiroEQProcessor& p)
@@ -487,7 +498,7 @@ TEST (QuiroEQProcessing, AnalyzerFeedNeedsAnEditorAndAMode)
         float mode;
         bool feeds;
     };
-    const Case cases[] = { { false, true, 2.0f, false }, { true, false, 2.0f, false }, { true, true, 0.0f, false }, { true, true, 1.0f, true }, { true, true, 2.0f, true }, { true, true, 3.0f, true } };
+    const Case cases[] = {{false, true, 2.0f, false}, {true, false, 2.0f, false}, {true, true, 0.0f, false}, {true, true, 1.0f, true}, {true, true, 2.0f, true}, {true, true, 3.0f, true}};
 
     for (const auto& c : cases)
     {
@@ -592,9 +603,9 @@ TEST (QuiroEQProcessing, ScrambledExtremesNeverSilenceOrBreakTheOutput)
     const auto input = makeMusicSignal (rate, 19200);
     for (int type = 0; type < 7; ++type)
     {
-        for (float q : { 0.15f, 18.0f })
+        for (float q : {0.15f, 18.0f})
         {
-            for (float gain : { -18.0f, 18.0f })
+            for (float gain : {-18.0f, 18.0f})
             {
                 auto p = makePrepared (rate, 512);
                 for (int band = 0; band < 6; ++band)
@@ -631,7 +642,7 @@ static void expectPlainCascadeOfEachBlock (bool channelsDiffer)
         setValue (*p, "b5ron", 0.0f); // left and right run different bands
 
     const auto signal = makeMusicSignal (rate, 20000);
-    const int blockSizes[] = { 1, 5, 64, 300, 513, 2, 700, 4, 6, 1000 };
+    const int blockSizes[] = {1, 5, 64, 300, 513, 2, 700, 4, 6, 1000};
     int position = 0;
 
     for (int round = 0; position + 1000 < signal.getNumSamples(); ++round)
