@@ -72,7 +72,7 @@ bool isInsideStabilityTriangle (double a1, double a2) noexcept
 // them, so this only acts on coefficients that really went bad.
 void keepCoefficientsUsable (BandFilter& f) noexcept
 {
-    if (! areFinite ({f.b0, f.b1, f.b2, f.a1, f.a2}))
+    if (! std::isfinite (f.b0 + f.b1 + f.b2 + f.a1 + f.a2))
     {
         f.b0 = f.targetB0;
         f.b1 = f.targetB1;
@@ -574,8 +574,12 @@ void QuiroEQProcessor::filterBlock (juce::AudioBuffer<float>& io,
         const int length = juce::jmin (pieceLength, numSamples - pieceStart);
 
         // Shared by all channels, one step per sample.
-        for (int i = 0; i < length; ++i)
-            gains[i] = static_cast<double> (outputGain.getNextValue());
+        if (outputGain.isSmoothing())
+            for (int i = 0; i < length; ++i)
+                gains[i] = static_cast<double> (outputGain.getNextValue());
+        else
+            std::fill_n (gains, length, static_cast<double> (outputGain.getTargetValue()));
+
         if (path != SoloPath::none)
             for (int i = 0; i < length; ++i)
                 mixes[i] = static_cast<double> (soloMix.getNextValue());
