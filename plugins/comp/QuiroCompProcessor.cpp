@@ -1,13 +1,256 @@
 #include "QuiroCompProcessor.h"
 
-static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
-{
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "threshold", 1 }, "Threshold",
-                                                             juce::NormalisableRange<float> (-60.0f, 0.0f, 0.1f), -18.0f));
-    return layout;
-}
+#include "QuiroCompFastMath.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+    constexpr float detectorFloorDb = -90.0f;
+    constexpr float meterFloorDb = -60.0f;
+    constexpr float kneeWidthDb = 6.0f;
+    constexpr float maxLiftDb = 12.0f;
+    constexpr float minChangeDb = -12.0f;
+    constexpr float maxChangeDb = 24.0f;
+    constexpr float minTimeMs = 0.1f;
+    constexpr float opto = 1.35f;
+    constexpr float gainGlidePerSample = 0.0025f;
+    constexpr float saturationOnAbove = 0.0001f;
+    constexpr float limitCeiling = 0.988f;
+    constexpr float detectorHighpassOnAboveHz = 1.0f;
+
+    // 20 / ln 10 and its inverse: decibels through the natural log and exp,
+    // which are cheaper than log10 and pow and agree to float rounding.
+    constexpr float decibelsPerNeper = 8.685889638065037f;
+    constexpr float nepersPerDecibel = 0.11512925464970229f;
+
+    inline float gainToDecibels (float gain, float floorDb) noexcept
+    {
+        return gain > 0.0f ? std::max (floorDb, std::log (gain) * decibelsPerNeper) : floorDb;
+    }
+
+    inline float decibelsToGain (float decibels) noexcept
+    {
+        return decibels > -100.0f ? std::exp (decibels * nepersPerDecibel) : 0.0f;
+    }
+
+    // Non-finite samples, and finite ones so large (2^49, about 294 dB over
+    // full scale) that their squares would overflow the filter and power
+    // states, count as broken: they are read as 0 and give silence.
+    inline bool isUsableSample (float x) noexcept
+    {
+        return std::abs (x) < 562949953421312.0f; // 2^49
+    }
+
+    // Integer test on the exponent bits, so the loop vectorises.
+    bool containsBrokenSamples (const float* samples, int numSamples) noexcept
+    {
+        std::uint32_t flags = 0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, samples + i, sizeof (bits));
+            flags |= (bits & 0x7f800000u) + 0x28000000u; // carries into bit 31 once the exponent reaches 2^49
+        }
+        return (flags & 0x80000000u) != 0;
+    }
+
+    void replaceBrokenSamplesWithZero (float* samples, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = isUsableSample (samples[i]) ? samples[i] : 0.0f;
+    }
+
+    // For non-negative floats the bit patterns order like the values, and an
+    // integer maximum vectorises where a float one does not.
+    float largestNonNegative (const float* values, int numSamples) noexcept
+    {
+        std::int32_t largest = 0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            std::int32_t bits;
+            std::memcpy (&bits, values + i, sizeof (bits));
+            largest = std::max (largest, bits);
+        }
+        float result;
+        std::memcpy (&result, &largest, sizeof (result));
+        return result;
+    }
+
+    float largestMagnitude (const float* values, int numSamples) noexcept
+    {
+        std::int32_t largest = 0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            std::int32_t bits;
+            std::memcpy (&bits, values + i, sizeof (bits));
+            largest = std::max (largest, bits & 0x7fffffff);
+        }
+        float result;
+        std::memcpy (&result, &largest, sizeof (result));
+        return result;
+    }
+
+    // Four partial sums keep the additions from waiting on each other.
+    double sumOfSquares (const float* samples, int numSamples) noexcept
+    {
+        double sums[4] = {};
+        int i = 0;
+        for (; i + 3 < numSamples; i += 4)
+            for (int k = 0; k < 4; ++k)
+                sums[k] += static_cast<double> (samples[i + k]) * samples[i + k];
+        for (; i < numSamples; ++i)
+            sums[0] += static_cast<double> (samples[i]) * samples[i];
+        return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    }
+
+    // The ramp's next values, as getNextValue would give them one by one.
+    void fillFromRamp (juce::SmoothedValue<float>& ramp, float* values, int numSamples) noexcept
+    {
+        if (! ramp.isSmoothing())
+        {
+            std::fill (values, values + numSamples, ramp.getTargetValue());
+            return;
+        }
+
+        auto local = ramp;
+        for (int i = 0; i < numSamples; ++i)
+            values[i] = local.getNextValue();
+        ramp = local;
+    }
+
+    float envelopeCoefficient (float timeMs, float sampleRate) noexcept
+    {
+        return std::exp (-1.0f / (sampleRate * std::max (timeMs, minTimeMs) * 0.001f));
+    }
+
+    float readValue (const std::atomic<float>* raw, float minimum, float maximum, float fallback) noexcept
+    {
+        const float value = raw->load (std::memory_order_relaxed);
+        return std::isfinite (value) ? juce::jlimit (minimum, maximum, value) : fallback;
+    }
+
+    bool readSwitch (const std::atomic<float>* raw) noexcept
+    {
+        return raw->load (std::memory_order_relaxed) > 0.5f;
+    }
+
+    // The gain computer with its per-ratio constants worked out once.
+    struct GainCurve
+    {
+        explicit GainCurve (float ratio) noexcept
+            : compresses (ratio >= 1.0f),
+              slope (1.0f - 1.0f / ratio),
+              liftFactor (1.0f / ratio - 1.0f)
+        {
+        }
+
+        float targetChangeDb (float overDb) const noexcept
+        {
+            return compresses ? reductionDb (overDb) : liftDb (overDb);
+        }
+
+        // Branch-free, so that loops over a block vectorise.
+        float reductionDb (float overDb) const noexcept
+        {
+            const float knee = slope * overDb * overDb / (kneeWidthDb * 2.0f);
+            const float line = slope * (overDb - kneeWidthDb * 0.5f);
+            const float reduction = overDb >= kneeWidthDb ? line : (overDb > 0.0f ? knee : 0.0f);
+            return std::min (reduction, maxChangeDb);
+        }
+
+        float liftDb (float overDb) const noexcept
+        {
+            const float lift = std::min (maxLiftDb, liftFactor * -overDb * 0.35f);
+            return overDb < 0.0f ? std::max (-lift, minChangeDb) : 0.0f;
+        }
+
+        bool compresses;
+        float slope;
+        float liftFactor;
+    };
+
+    juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
+    {
+        using Range = juce::NormalisableRange<float>;
+        using Attributes = juce::AudioParameterFloatAttributes;
+
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+        auto addFloat = [&layout] (const char* id, const char* name, Range range, const char* label, float defaultValue)
+        {
+            layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
+                                                                     Attributes().withLabel (label)));
+        };
+
+        addFloat ("threshold", "Threshold", Range (-60.0f, 0.0f, 0.1f, 1.0f), " dB", -18.0f);
+        addFloat ("ratio", "Ratio", Range (0.5f, 20.0f, 0.01f, 0.35f), "", 2.0f);
+        addFloat ("attack", "Attack", Range (0.1f, 200.0f, 0.1f, 0.35f), " ms", 12.0f);
+        addFloat ("release", "Release", Range (20.0f, 2000.0f, 1.0f, 0.35f), " ms", 220.0f);
+        addFloat ("makeup", "Makeup", Range (0.0f, 18.0f, 0.1f, 1.0f), " dB", 0.0f);
+        addFloat ("mix", "Mix", Range (0.0f, 1.0f, 0.01f, 1.0f), "", 1.0f);
+        addFloat ("trim", "Trim", Range (-18.0f, 18.0f, 0.1f, 1.0f), " dB", 0.0f);
+        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "auto", 1 }, "Auto Release", false));
+        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 1 }, "Character",
+                                                                  juce::StringArray { "Electro", "Opto" }, 0));
+        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "warm", 1 }, "Warm", false));
+        addFloat ("character", "Character", Range (0.0f, 1.0f, 0.01f, 1.0f), "", 0.0f);
+        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "limit", 1 }, "Peak Limit", false));
+        addFloat ("schpf", "Sidechain HPF", Range (0.0f, 500.0f, 1.0f, 0.4f), " Hz", 0.0f);
+
+        return layout;
+    }
+} // namespace
+
+//==============================================================================
+// Parameter values of one block, read once and kept inside their ranges.
+struct QuiroCompProcessor::ParameterValues
+{
+    float thresholdDb, ratio, attackMs, releaseMs, makeupDb, mix, trimDb, character, sidechainHpfHz;
+    bool autoRelease, optoMode, warm, limit;
+};
+
+// Everything the sample loop needs that stays fixed over a block.
+struct QuiroCompProcessor::BlockSettings
+{
+    float sampleRate;
+    float thresholdDb;
+    GainCurve curve;
+    float attackCoefficient;
+    float releaseCoefficient; // used while auto release is off
+    bool autoRelease;
+    float autoReleaseShortestMs, autoReleaseSpanMs, releaseScale;
+    float limitLow, limitHigh;
+    float powerCoefficient;
+    float compensationMin, compensationMax;
+};
+
+struct QuiroCompProcessor::BlockTotals
+{
+    float detectorPeak = 0.0f;
+    float outputPeak = 0.0f;
+    float maxReductionDb = 0.0f;
+    double inputSumOfSquares = 0.0;
+    double outputSumOfSquares = 0.0;
+};
+
+// One piece of the block: the sanitised dry copy is the input, the host's
+// main channels receive the output.
+struct QuiroCompProcessor::ChunkChannels
+{
+    const float* dry[2] {};
+    float* out[2] {};
+    const float* detector[2] {};
+    int numMain = 0;
+    int numDetector = 0;
+    bool mainHasBrokenSamples = false;
+    bool detectorHasBrokenSamples = false;
+};
+
+//==============================================================================
 QuiroCompProcessor::QuiroCompProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -15,8 +258,620 @@ QuiroCompProcessor::QuiroCompProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "STATE", createParameterLayout())
 {
+    thresholdValue = parameters.getRawParameterValue ("threshold");
+    ratioValue = parameters.getRawParameterValue ("ratio");
+    attackValue = parameters.getRawParameterValue ("attack");
+    releaseValue = parameters.getRawParameterValue ("release");
+    makeupValue = parameters.getRawParameterValue ("makeup");
+    mixValue = parameters.getRawParameterValue ("mix");
+    trimValue = parameters.getRawParameterValue ("trim");
+    autoReleaseValue = parameters.getRawParameterValue ("auto");
+    modeValue = parameters.getRawParameterValue ("mode");
+    warmValue = parameters.getRawParameterValue ("warm");
+    characterValue = parameters.getRawParameterValue ("character");
+    limitValue = parameters.getRawParameterValue ("limit");
+    sidechainHpfValue = parameters.getRawParameterValue ("schpf");
 }
 
+QuiroCompProcessor::~QuiroCompProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout QuiroCompProcessor::createParameterLayout()
+{
+    return makeLayout();
+}
+
+juce::AudioProcessorEditor* QuiroCompProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+float QuiroCompProcessor::computeTargetChangeDb (float overDb, float ratio) noexcept
+{
+    return GainCurve (ratio).targetChangeDb (overDb);
+}
+
+float QuiroCompProcessor::ballisticSmooth (float blockSeconds, float current, float target, float riseSeconds, float fallSeconds) noexcept
+{
+    const float c = std::exp (-blockSeconds / (target > current ? riseSeconds : fallSeconds));
+    return (1.0f - c) * target + c * current;
+}
+
+//==============================================================================
+void QuiroCompProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    currentSampleRate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
+
+    const int capacity = std::max (1, maximumExpectedSamplesPerBlock);
+    if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != capacity)
+        dryBuffer.setSize (2, capacity);
+
+    reductionEnvelopeDb = 0.0f;
+    appliedGain = 1.0f;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        warmthLowpass[ch] = 0.0f;
+        detectorLowpass[ch] = 0.0f;
+        saturationInPower[ch] = 0.0f;
+        saturationOutPower[ch] = 0.0f;
+    }
+    inputRmsDb = outputRmsDb = meterFloorDb;
+    inputMeterDb = outputMeterDb = meterFloorDb;
+    reductionMeterDb = 0.0f;
+    suggestedClipGainDb.store (0.0f);
+
+    dryWetMix.reset (currentSampleRate, 0.02);
+    outputGain.reset (currentSampleRate, 0.02);
+    saturationAmount.reset (currentSampleRate, 0.04);
+    saturationCompensation.reset (currentSampleRate, 0.5);
+    sidechainCutoff.reset (currentSampleRate, 0.03);
+
+    const auto values = readParameters();
+    dryWetMix.setCurrentAndTargetValue (values.mix);
+    outputGain.setCurrentAndTargetValue (1.0f);
+    saturationAmount.setCurrentAndTargetValue (0.0f);
+    saturationCompensation.setCurrentAndTargetValue (1.0f);
+    sidechainCutoff.setCurrentAndTargetValue (values.sidechainHpfHz);
+}
+
+QuiroCompProcessor::ParameterValues QuiroCompProcessor::readParameters() const noexcept
+{
+    ParameterValues v;
+    v.thresholdDb = readValue (thresholdValue, -60.0f, 0.0f, -18.0f);
+    v.ratio = readValue (ratioValue, 0.5f, 20.0f, 2.0f);
+    v.attackMs = readValue (attackValue, 0.1f, 200.0f, 12.0f);
+    v.releaseMs = readValue (releaseValue, 20.0f, 2000.0f, 220.0f);
+    v.makeupDb = readValue (makeupValue, 0.0f, 18.0f, 0.0f);
+    v.mix = readValue (mixValue, 0.0f, 1.0f, 1.0f);
+    v.trimDb = readValue (trimValue, -18.0f, 18.0f, 0.0f);
+    v.character = readValue (characterValue, 0.0f, 1.0f, 0.0f);
+    v.sidechainHpfHz = readValue (sidechainHpfValue, 0.0f, 500.0f, 0.0f);
+    v.autoRelease = readSwitch (autoReleaseValue);
+    v.optoMode = readSwitch (modeValue);
+    v.warm = readSwitch (warmValue);
+    v.limit = readSwitch (limitValue);
+    return v;
+}
+
+QuiroCompProcessor::BlockSettings QuiroCompProcessor::makeBlockSettings (const ParameterValues& v) const noexcept
+{
+    const float fs = static_cast<float> (currentSampleRate);
+    const float releaseScale = v.optoMode ? opto : 1.0f;
+    const float infinity = std::numeric_limits<float>::infinity();
+
+    return BlockSettings {
+        fs,
+        v.thresholdDb,
+        GainCurve (v.ratio),
+        envelopeCoefficient (v.attackMs, fs),
+        envelopeCoefficient (v.releaseMs * releaseScale, fs),
+        v.autoRelease,
+        0.55f * v.releaseMs,
+        1.8f * v.releaseMs - 0.55f * v.releaseMs,
+        releaseScale,
+        v.limit ? -limitCeiling : -infinity,
+        v.limit ? limitCeiling : infinity,
+        1.0f - std::exp (-1.0f / (0.75f * fs)),
+        juce::Decibels::decibelsToGain (-1.5f),
+        juce::Decibels::decibelsToGain (1.5f),
+    };
+}
+
+//==============================================================================
+void QuiroCompProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    const int numMain = std::min ({ getMainBusNumInputChannels(), getMainBusNumOutputChannels(), buffer.getNumChannels(), 2 });
+
+    // The side-chain keys the detector whenever the host has enabled its bus.
+    bool keyedBySidechain = false;
+    int sidechainOffset = 0, numSidechain = 0;
+    if (getBusCount (true) > 1)
+    {
+        if (auto* bus = getBus (true, 1); bus != nullptr && bus->isEnabled())
+        {
+            keyedBySidechain = true;
+            sidechainOffset = getChannelIndexInProcessBlockBuffer (true, 1, 0);
+            numSidechain = juce::jlimit (0, 2, std::min (bus->getNumberOfChannels(), buffer.getNumChannels() - sidechainOffset));
+        }
+    }
+
+    const auto values = readParameters();
+    saturationAmount.setTargetValue (std::max (values.warm ? 0.5f : 0.0f, values.character));
+    dryWetMix.setTargetValue (values.mix);
+    outputGain.setTargetValue (juce::Decibels::decibelsToGain (values.trimDb + values.makeupDb));
+    sidechainCutoff.setTargetValue (values.sidechainHpfHz);
+
+    const auto settings = makeBlockSettings (values);
+    BlockTotals totals;
+
+    // Only reached when the host never called prepareToPlay.
+    if (dryBuffer.getNumChannels() < 2 || dryBuffer.getNumSamples() == 0)
+        dryBuffer.setSize (2, std::max (1, numSamples));
+
+    // Longer blocks than prepared run in pieces that fit the dry copy.
+    const int chunkCapacity = dryBuffer.getNumSamples();
+
+    for (int start = 0; start < numSamples; start += chunkCapacity)
+    {
+        const int n = std::min (chunkCapacity, numSamples - start);
+        ChunkChannels io;
+        io.numMain = numMain;
+
+        for (int ch = 0; ch < numMain; ++ch)
+        {
+            auto* dry = dryBuffer.getWritePointer (ch);
+            juce::FloatVectorOperations::copy (dry, buffer.getReadPointer (ch, start), n);
+
+            if (containsBrokenSamples (dry, n))
+            {
+                replaceBrokenSamplesWithZero (dry, n);
+                io.mainHasBrokenSamples = true;
+            }
+
+            io.dry[ch] = dry;
+            io.out[ch] = buffer.getWritePointer (ch, start);
+        }
+
+        if (keyedBySidechain)
+        {
+            io.numDetector = numSidechain;
+            for (int ch = 0; ch < numSidechain; ++ch)
+            {
+                io.detector[ch] = buffer.getReadPointer (sidechainOffset + ch, start);
+                io.detectorHasBrokenSamples = io.detectorHasBrokenSamples || containsBrokenSamples (io.detector[ch], n);
+            }
+        }
+        else
+        {
+            io.numDetector = numMain;
+            for (int ch = 0; ch < numMain; ++ch)
+                io.detector[ch] = io.dry[ch];
+        }
+
+        processChunk (io, n, settings, totals);
+    }
+
+    updateDisplays (totals, numSamples, numMain);
+}
+
+// The evolving processing state, copied into locals for a chunk so that the
+// output writes cannot alias it.
+struct QuiroCompProcessor::LoopState
+{
+    juce::SmoothedValue<float> mix, gain, amount, compensation, cutoff;
+    float envelopeDb, applied;
+    float detector[2], warmth[2], inPower[2], outPower[2];
+};
+
+void QuiroCompProcessor::processChunk (const ChunkChannels& io, int numSamples, const BlockSettings& s, BlockTotals& totals) noexcept
+{
+    LoopState state { dryWetMix, outputGain, saturationAmount, saturationCompensation, sidechainCutoff,
+                      reductionEnvelopeDb, appliedGain,
+                      { detectorLowpass[0], detectorLowpass[1] },
+                      { warmthLowpass[0], warmthLowpass[1] },
+                      { saturationInPower[0], saturationInPower[1] },
+                      { saturationOutPower[0], saturationOutPower[1] } };
+
+    const bool stereoDetector = io.numDetector > 1;
+    const bool stereoMain = io.numMain > 1;
+
+    constexpr int subBlockSize = static_cast<int> (subBlockCapacity);
+    for (int offset = 0; offset < numSamples; offset += subBlockSize)
+    {
+        const int n = std::min (subBlockSize, numSamples - offset);
+        if (stereoDetector)
+            stereoMain ? processSubBlock<2, 2> (io, offset, n, s, state, totals) : processSubBlock<2, 1> (io, offset, n, s, state, totals);
+        else
+            stereoMain ? processSubBlock<1, 2> (io, offset, n, s, state, totals) : processSubBlock<1, 1> (io, offset, n, s, state, totals);
+    }
+
+    dryWetMix = state.mix;
+    outputGain = state.gain;
+    saturationAmount = state.amount;
+    saturationCompensation = state.compensation;
+    sidechainCutoff = state.cutoff;
+    reductionEnvelopeDb = state.envelopeDb;
+    appliedGain = state.applied;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        detectorLowpass[ch] = state.detector[ch];
+        warmthLowpass[ch] = state.warmth[ch];
+        saturationInPower[ch] = state.inPower[ch];
+        saturationOutPower[ch] = state.outPower[ch];
+    }
+}
+
+// One sub-block in short passes: the exp/log/tanh stages run as loops the
+// compiler vectorises, the recursive stages as tight scalar loops that carry
+// several independent chains at once.
+template <std::size_t NumDetector, std::size_t NumMain>
+void QuiroCompProcessor::processSubBlock (const ChunkChannels& io, int offset, int n, const BlockSettings& s, LoopState& st, BlockTotals& totals) noexcept
+{
+    namespace fm = quirocomp::fastmath;
+    const float fs = s.sampleRate;
+
+    // Detector input: the host's channels, or a cleaned copy when this chunk
+    // holds broken side-chain samples or the bus has no channels.
+    alignas (16) float detectorCopy[NumDetector][subBlockCapacity];
+    const float* detector[NumDetector];
+    for (std::size_t ch = 0; ch < NumDetector; ++ch)
+    {
+        if (static_cast<int> (ch) >= io.numDetector)
+        {
+            std::fill (detectorCopy[ch], detectorCopy[ch] + n, 0.0f);
+            detector[ch] = detectorCopy[ch];
+        }
+        else if (io.detectorHasBrokenSamples)
+        {
+            std::copy (io.detector[ch] + offset, io.detector[ch] + offset + n, detectorCopy[ch]);
+            replaceBrokenSamplesWithZero (detectorCopy[ch], n);
+            detector[ch] = detectorCopy[ch];
+        }
+        else
+        {
+            detector[ch] = io.detector[ch] + offset;
+        }
+    }
+
+    // 1. Detector peak, optionally high-passed.
+    alignas (16) float peak[subBlockCapacity];
+    float lowpass[NumDetector];
+    std::copy (st.detector, st.detector + NumDetector, lowpass);
+
+    if (st.cutoff.isSmoothing())
+    {
+        alignas (16) float cutoffHz[subBlockCapacity], coefficient[subBlockCapacity];
+        fillFromRamp (st.cutoff, cutoffHz, n);
+        for (int i = 0; i < n; ++i)
+            coefficient[i] = 1.0f - fm::exp (-juce::MathConstants<float>::twoPi * cutoffHz[i] / fs);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const bool filtered = cutoffHz[i] > detectorHighpassOnAboveHz;
+            float p = 0.0f;
+            for (std::size_t ch = 0; ch < NumDetector; ++ch)
+            {
+                const float e = detector[ch][i];
+                lowpass[ch] = filtered ? lowpass[ch] + (e - lowpass[ch]) * coefficient[i] : e;
+                p = std::max (p, std::abs (filtered ? e - lowpass[ch] : e));
+            }
+            peak[i] = p;
+        }
+    }
+    else if (st.cutoff.getCurrentValue() > detectorHighpassOnAboveHz)
+    {
+        const float coefficient = 1.0f - fm::exp (-juce::MathConstants<float>::twoPi * st.cutoff.getCurrentValue() / fs);
+        for (int i = 0; i < n; ++i)
+        {
+            float p = 0.0f;
+            for (std::size_t ch = 0; ch < NumDetector; ++ch)
+            {
+                const float e = detector[ch][i];
+                lowpass[ch] += (e - lowpass[ch]) * coefficient;
+                p = std::max (p, std::abs (e - lowpass[ch]));
+            }
+            peak[i] = p;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            peak[i] = std::abs (detector[0][i]);
+        for (std::size_t ch = 1; ch < NumDetector; ++ch)
+            for (int i = 0; i < n; ++i)
+                peak[i] = std::max (peak[i], std::abs (detector[ch][i]));
+
+        // Tracks the input so that switching the filter on starts without a jump.
+        for (std::size_t ch = 0; ch < NumDetector; ++ch)
+            lowpass[ch] = detector[ch][n - 1];
+    }
+
+    std::copy (lowpass, lowpass + NumDetector, st.detector);
+    totals.detectorPeak = std::max (totals.detectorPeak, largestNonNegative (peak, n));
+
+    // 2. Level over the threshold and the curve's target change.
+    alignas (16) float targetDb[subBlockCapacity], overDb[subBlockCapacity];
+    const float thresholdDb = s.thresholdDb;
+    for (int i = 0; i < n; ++i)
+    {
+        const float p = peak[i];
+        const float levelDb = std::max (detectorFloorDb, fm::log (p) * decibelsPerNeper);
+        overDb[i] = (p > 1.0e-30f ? levelDb : detectorFloorDb) - thresholdDb;
+    }
+
+    const GainCurve curve = s.curve;
+    if (curve.compresses)
+        for (int i = 0; i < n; ++i)
+            targetDb[i] = curve.reductionDb (overDb[i]);
+    else
+        for (int i = 0; i < n; ++i)
+            targetDb[i] = curve.liftDb (overDb[i]);
+
+    // 3. Release coefficient per sample: auto release follows the distance from the threshold.
+    alignas (16) float releaseCoefficient[subBlockCapacity];
+    if (s.autoRelease)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float stretch = std::min (1.0f, std::abs (overDb[i]) / 24.0f);
+            const float timeMs = std::max ((s.autoReleaseShortestMs + s.autoReleaseSpanMs * stretch) * s.releaseScale, minTimeMs);
+            releaseCoefficient[i] = fm::exp (-1.0f / (fs * timeMs * 0.001f));
+        }
+    }
+    else
+    {
+        std::fill (releaseCoefficient, releaseCoefficient + n, s.releaseCoefficient);
+    }
+
+    // 4. Envelope, and the applied gain gliding toward the envelope's gain.
+    // The envelope stays within -12..24 dB, so the silence cut-off of the
+    // decibel-to-gain conversion never applies.
+    alignas (16) float applied[subBlockCapacity];
+    {
+        float envelope = st.envelopeDb;
+        float gain = st.applied;
+        float maxReductionDb = totals.maxReductionDb;
+        const float attack = s.attackCoefficient;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float target = targetDb[i];
+            const float c = fm::select (target > envelope, attack, releaseCoefficient[i]);
+            envelope = c * envelope + (1.0f - c) * target;
+            maxReductionDb = std::max (maxReductionDb, envelope);
+            gain += (fm::expInRange (-envelope * nepersPerDecibel) - gain) * gainGlidePerSample;
+            applied[i] = gain;
+        }
+
+        st.envelopeDb = envelope;
+        st.applied = gain;
+        totals.maxReductionDb = maxReductionDb;
+    }
+
+    // 5. Ramps.
+    alignas (16) float mix[subBlockCapacity], outGain[subBlockCapacity], amount[subBlockCapacity];
+    fillFromRamp (st.mix, mix, n);
+    fillFromRamp (st.gain, outGain, n);
+    const bool saturationMayRun = st.amount.isSmoothing() || st.amount.getCurrentValue() > saturationOnAbove;
+    {
+        auto ramp = st.amount;
+        for (int i = 0; i < n; ++i)
+        {
+            amount[i] = ramp.getCurrentValue();
+            ramp.getNextValue();
+        }
+        st.amount = ramp;
+    }
+
+    // 6. Gain, saturation, mix, output gain and limit.
+    const float* dry[NumMain];
+    alignas (16) float wet[NumMain][subBlockCapacity];
+    for (std::size_t ch = 0; ch < NumMain; ++ch)
+    {
+        dry[ch] = io.dry[ch] + offset;
+        for (int i = 0; i < n; ++i)
+            wet[ch][i] = applied[i] * dry[ch][i];
+    }
+
+    if (saturationMayRun)
+        saturate<NumMain> (wet, amount, n, s, st);
+    else if (st.compensation.isSmoothing())
+        st.compensation.skip (n);
+
+    const float limitLow = s.limitLow, limitHigh = s.limitHigh;
+    for (std::size_t ch = 0; ch < NumMain; ++ch)
+    {
+        float* host = io.out[ch] + offset;
+        alignas (16) float out[subBlockCapacity];
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float m = mix[i];
+            const float y = ((1.0f - m) * dry[ch][i] + m * wet[ch][i]) * outGain[i];
+            out[i] = std::min (std::max (y, limitLow), limitHigh);
+        }
+
+        if (io.mainHasBrokenSamples)
+            for (int i = 0; i < n; ++i)
+                if (! isUsableSample (host[i])) // still the input here
+                    out[i] = 0.0f;
+
+        std::copy (out, out + n, host);
+
+        totals.outputPeak = std::max (totals.outputPeak, largestMagnitude (out, n));
+        totals.inputSumOfSquares += sumOfSquares (dry[ch], n);
+        totals.outputSumOfSquares += sumOfSquares (out, n);
+    }
+}
+
+// The saturation stage over a sub-block, in place on the gained signal.
+template <std::size_t NumMain>
+void QuiroCompProcessor::saturate (float (&signal)[NumMain][subBlockCapacity], const float* amount, int n, const BlockSettings& s, LoopState& st) noexcept
+{
+    namespace fm = quirocomp::fastmath;
+
+    // Warmth low-pass and blend; where the amount is at its floor the state rests.
+    alignas (16) float warmed[NumMain][subBlockCapacity];
+    {
+        float lowpass[NumMain];
+        std::copy (st.warmth, st.warmth + NumMain, lowpass);
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = amount[i];
+            const bool active = a > saturationOnAbove;
+            for (std::size_t ch = 0; ch < NumMain; ++ch)
+            {
+                const float y = signal[ch][i];
+                const float updated = lowpass[ch] + (y - lowpass[ch]) * 0.08f;
+                lowpass[ch] = active ? updated : lowpass[ch];
+                warmed[ch][i] = y + (lowpass[ch] - y) * 0.1f * a;
+            }
+        }
+        std::copy (lowpass, lowpass + NumMain, st.warmth);
+    }
+
+    alignas (16) float saturated[NumMain][subBlockCapacity];
+    for (std::size_t ch = 0; ch < NumMain; ++ch)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = amount[i];
+            const float v = warmed[ch][i];
+            const float drive = 1.0f + 1.1f * a;
+            const float shaped = fm::tanh (drive * v) / drive;
+            saturated[ch][i] = v + (shaped - v) * 0.28f * a;
+        }
+    }
+
+    // Loudness tracking and the compensation ramp: each channel in turn sets
+    // the ramp's target, then the ramp advances once per sample.
+    auto compensation = st.compensation;
+    float inPower[NumMain], outPower[NumMain];
+    std::copy (st.inPower, st.inPower + NumMain, inPower);
+    std::copy (st.outPower, st.outPower + NumMain, outPower);
+    const float k = s.powerCoefficient;
+    const float lowest = s.compensationMin, highest = s.compensationMax;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (amount[i] > saturationOnAbove)
+        {
+            for (std::size_t ch = 0; ch < NumMain; ++ch)
+            {
+                const float y = signal[ch][i];
+                const float sat = saturated[ch][i];
+                inPower[ch] += (y * y - inPower[ch]) * k;
+                outPower[ch] += (sat * sat - outPower[ch]) * k;
+                const float ratio = std::sqrt ((inPower[ch] + 1.0e-7f) / (outPower[ch] + 1.0e-7f));
+                compensation.setTargetValue (std::min (std::max (ratio, lowest), highest));
+                signal[ch][i] = sat * compensation.getCurrentValue();
+            }
+        }
+        compensation.getNextValue();
+    }
+
+    st.compensation = compensation;
+    std::copy (inPower, inPower + NumMain, st.inPower);
+    std::copy (outPower, outPower + NumMain, st.outPower);
+}
+
+void QuiroCompProcessor::updateDisplays (const BlockTotals& totals, int numSamples, int numMainChannels) noexcept
+{
+    const float blockSeconds = static_cast<float> (numSamples) / static_cast<float> (currentSampleRate);
+
+    inputMeterDb = ballisticSmooth (blockSeconds, inputMeterDb, juce::Decibels::gainToDecibels (totals.detectorPeak, meterFloorDb), 0.015f, 0.35f);
+    outputMeterDb = ballisticSmooth (blockSeconds, outputMeterDb, juce::Decibels::gainToDecibels (totals.outputPeak, meterFloorDb), 0.015f, 0.35f);
+    reductionMeterDb = ballisticSmooth (blockSeconds, reductionMeterDb, totals.maxReductionDb, 0.02f, 0.35f);
+
+    inputLevelDb.store (inputMeterDb);
+    outputLevelDb.store (outputMeterDb);
+    gainReductionDb.store (reductionMeterDb);
+
+    const double count = std::max (1, numMainChannels * numSamples);
+    const float inputRms = juce::Decibels::gainToDecibels (static_cast<float> (std::sqrt (totals.inputSumOfSquares / count)), meterFloorDb);
+    const float outputRms = juce::Decibels::gainToDecibels (static_cast<float> (std::sqrt (totals.outputSumOfSquares / count)), meterFloorDb);
+    const float c = std::exp (-blockSeconds / 1.5f);
+    inputRmsDb = c * inputRmsDb + (1.0f - c) * inputRms;
+    outputRmsDb = c * outputRmsDb + (1.0f - c) * outputRms;
+
+    suggestedClipGainDb.store (juce::jlimit (-18.0f, 18.0f, inputRmsDb - outputRmsDb));
+}
+
+//==============================================================================
+void QuiroCompProcessor::applyFactoryPreset (int index)
+{
+    if (index < 0 || index >= numFactoryPresets)
+        return;
+
+    const auto& preset = getFactoryPresets()[static_cast<size_t> (index)];
+    for (size_t k = 0; k < presetParameterIds.size(); ++k)
+        if (auto* parameter = parameters.getParameter (presetParameterIds[k]))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (preset.values[k]));
+
+    currentProgram.store (index);
+}
+
+void QuiroCompProcessor::setCurrentProgram (int index)
+{
+    if (index >= 0 && index < numFactoryPresets)
+        currentProgram.store (index);
+}
+
+const juce::String QuiroCompProcessor::getProgramName (int index)
+{
+    if (index < 0 || index >= numFactoryPresets)
+        return {};
+    return getFactoryPresets()[static_cast<size_t> (index)].name;
+}
+
+//==============================================================================
+void QuiroCompProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+    state.setProperty ("program", currentProgram.load(), nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void QuiroCompProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    const auto restored = juce::ValueTree::fromXml (*xml);
+    parameters.replaceState (restored);
+
+    const int program = restored.getProperty ("program", 0);
+    currentProgram.store (juce::jlimit (0, numFactoryPresets - 1, program));
+}
+
+bool QuiroCompProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto mainOut = layouts.getMainOutputChannelSet();
+    if (layouts.getMainInputChannelSet() != mainOut)
+        return false;
+
+    if (mainOut != juce::AudioChannelSet::mono() && mainOut != juce::AudioChannelSet::stereo())
+        return false;
+
+    if (layouts.inputBuses.size() > 1)
+    {
+        const auto sidechain = layouts.getChannelSet (true, 1);
+        return sidechain.isDisabled() || sidechain == juce::AudioChannelSet::mono() || sidechain == juce::AudioChannelSet::stereo();
+    }
+
+    return true;
+}
+
+//==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new QuiroCompProcessor();

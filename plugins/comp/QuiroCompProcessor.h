@@ -2,28 +2,126 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <atomic>
+
+// Feed-forward, stereo-linked compressor with a soft knee. Ratios below 1 lift
+// quiet material instead of reducing loud material.
 class QuiroCompProcessor : public juce::AudioProcessor
 {
 public:
+    static constexpr int numFactoryPresets = 10;
+    static constexpr int numPresetValues = 10;
+
+    struct FactoryPreset
+    {
+        const char* name;
+        float values[numPresetValues]; // in presetParameterIds order; switches 0/1, "mode" as its index
+    };
+
+    static const std::array<const char*, numPresetValues> presetParameterIds;
+    static const std::array<FactoryPreset, numFactoryPresets>& getFactoryPresets();
+
     QuiroCompProcessor();
+    ~QuiroCompProcessor() override;
 
     const juce::String getName() const override { return "QuiroComp"; }
-    void prepareToPlay (double, int) override {}
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
+
     using AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { for (int ch = 0; ch < buffer.getNumChannels(); ++ch) for (int i = 0; i < buffer.getNumSamples(); ++i) if (! std::isfinite (buffer.getSample (ch, i))) buffer.setSample (ch, i, 0.0f); }
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+
+    juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+
+    int getNumPrograms() override { return numFactoryPresets; }
+    int getCurrentProgram() override { return currentProgram.load(); }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // Writes the preset's values to the parameters (notifying the host) and
+    // makes it the current program; indices outside the table do nothing.
+    void applyFactoryPreset (int index);
+
+    // The static curve: how far the level is above the threshold (dB) becomes
+    // the target gain change in dB, positive for reduction, negative for lift.
+    static float computeTargetChangeDb (float overDb, float ratio) noexcept;
+
+    // One-pole meter ballistics over a block: rises with riseSeconds, falls with fallSeconds.
+    static float ballisticSmooth (float blockSeconds, float current, float target, float riseSeconds, float fallSeconds) noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
+
+    // Written by the audio thread at the end of each block, read by the editor.
+    std::atomic<float> inputLevelDb { -60.0f };
+    std::atomic<float> outputLevelDb { -60.0f };
+    std::atomic<float> gainReductionDb { 0.0f };
+    std::atomic<float> suggestedClipGainDb { 0.0f };
+
+private:
+    juce::AudioBuffer<float> dryBuffer;
+    juce::SmoothedValue<float> dryWetMix, outputGain, saturationAmount, saturationCompensation, sidechainCutoff;
+
+public:
+    std::atomic<int> currentProgram { 0 };
+
+private:
+    double currentSampleRate = 44100.0;
+    float reductionEnvelopeDb = 0.0f;
+    float appliedGain = 1.0f;
+    float warmthLowpass[2] = { 0.0f, 0.0f };
+    float detectorLowpass[2] = { 0.0f, 0.0f };
+    float saturationInPower[2] = { 0.0f, 0.0f };
+    float saturationOutPower[2] = { 0.0f, 0.0f };
+    float inputRmsDb = -60.0f, outputRmsDb = -60.0f;
+    float inputMeterDb = -60.0f, outputMeterDb = -60.0f;
+    float reductionMeterDb = 0.0f;
+
+    struct ParameterValues;
+    struct BlockSettings;
+    struct BlockTotals;
+    struct ChunkChannels;
+    struct LoopState;
+
+    static constexpr std::size_t subBlockCapacity = 64;
+
+    ParameterValues readParameters() const noexcept;
+    BlockSettings makeBlockSettings (const ParameterValues& values) const noexcept;
+    void processChunk (const ChunkChannels& io, int numSamples, const BlockSettings& settings, BlockTotals& totals) noexcept;
+    template <std::size_t NumDetector, std::size_t NumMain>
+    static void processSubBlock (const ChunkChannels& io, int offset, int numSamples, const BlockSettings& settings, LoopState& state, BlockTotals& totals) noexcept;
+    template <std::size_t NumMain>
+    static void saturate (float (&signal)[NumMain][subBlockCapacity], const float* amount, int numSamples, const BlockSettings& settings, LoopState& state) noexcept;
+    void updateDisplays (const BlockTotals& totals, int numSamples, int numMainChannels) noexcept;
+
+    // Raw parameter values, looked up once.
+    std::atomic<float>* thresholdValue = nullptr;
+    std::atomic<float>* ratioValue = nullptr;
+    std::atomic<float>* attackValue = nullptr;
+    std::atomic<float>* releaseValue = nullptr;
+    std::atomic<float>* makeupValue = nullptr;
+    std::atomic<float>* mixValue = nullptr;
+    std::atomic<float>* trimValue = nullptr;
+    std::atomic<float>* autoReleaseValue = nullptr;
+    std::atomic<float>* modeValue = nullptr;
+    std::atomic<float>* warmValue = nullptr;
+    std::atomic<float>* characterValue = nullptr;
+    std::atomic<float>* limitValue = nullptr;
+    std::atomic<float>* sidechainHpfValue = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuiroCompProcessor)
 };

@@ -10,8 +10,6 @@
 #include <memory>
 #include <random>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
     std::unique_ptr<juce::AudioProcessor> makeProcessor()
@@ -82,6 +80,8 @@ namespace
         int block;
     };
 
+    void PrintTo (const RateAndBlock& p, std::ostream* os) { *os << p.rate << " Hz, block " << p.block; }
+
     class ProcessorContract : public ::testing::TestWithParam<RateAndBlock>
     {
     };
@@ -120,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P (RatesAndBlocks,
                               { 48000.0, 1 }, { 48000.0, 64 }, { 48000.0, 512 }, { 48000.0, 4096 },
                               { 96000.0, 1 }, { 96000.0, 64 }, { 96000.0, 512 }, { 96000.0, 4096 },
                               { 192000.0, 1 }, { 192000.0, 64 }, { 192000.0, 512 }, { 192000.0, 4096 } }),
-                          [] (const auto& info)
-                          { return std::to_string (static_cast<int> (info.param.rate)) + "Hz_" + std::to_string (info.param.block); });
+                          [] (const auto& testCase)
+                          { return std::to_string (static_cast<int> (testCase.param.rate)) + "Hz_" + std::to_string (testCase.param.block); });
 
 TEST (ProcessorContractEdges, VaryingZeroAndOversizedBlocksAreSafe)
 {
