@@ -104,6 +104,9 @@ TEST (QuiroEQFrame, ParametersHaveTheirIdsNamesRangesAndDefaultsInLayoutOrder)
         EXPECT_EQ (ranged->getName (100), e.name);
         EXPECT_EQ (ranged->getLabel(), e.label);
         EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), e.defaultValue);
+        // What the host reads must be a number, also for the single "Stereo" choice.
+        EXPECT_TRUE (std::isfinite (ranged->getValue()));
+        EXPECT_TRUE (std::isfinite (ranged->getDefaultValue()));
         EXPECT_FLOAT_EQ (rawValue (p, e.id), e.defaultValue);
 
         const auto& range = ranged->getNormalisableRange();
