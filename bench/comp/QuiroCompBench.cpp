@@ -3,29 +3,29 @@
 
 namespace
 {
-    void setParameter (juce::AudioProcessor& processor, const char* id, float value)
-    {
-        auto& p = static_cast<QuiroCompProcessor&> (processor);
-        auto* parameter = p.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+void setParameter (juce::AudioProcessor& processor, const char* id, float value)
+{
+    auto& p = static_cast<QuiroCompProcessor&> (processor);
+    auto* parameter = p.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
 
-    // Every per-sample stage busy: deep, fast compression with auto release,
-    // the detector high-pass and the saturation.
-    void configureHeavy (juce::AudioProcessor& processor)
-    {
-        setParameter (processor, "threshold", -30.0f);
-        setParameter (processor, "ratio", 8.0f);
-        setParameter (processor, "attack", 1.0f);
-        setParameter (processor, "release", 120.0f);
-        setParameter (processor, "makeup", 6.0f);
-        setParameter (processor, "mix", 0.8f);
-        setParameter (processor, "auto", 1.0f);
-        setParameter (processor, "warm", 1.0f);
-        setParameter (processor, "character", 0.6f);
-        setParameter (processor, "limit", 1.0f);
-        setParameter (processor, "schpf", 120.0f);
-    }
+// Every per-sample stage busy: deep, fast compression with auto release,
+// the detector high-pass and the saturation.
+void configureHeavy (juce::AudioProcessor& processor)
+{
+    setParameter (processor, "threshold", -30.0f);
+    setParameter (processor, "ratio", 8.0f);
+    setParameter (processor, "attack", 1.0f);
+    setParameter (processor, "release", 120.0f);
+    setParameter (processor, "makeup", 6.0f);
+    setParameter (processor, "mix", 0.8f);
+    setParameter (processor, "auto", 1.0f);
+    setParameter (processor, "warm", 1.0f);
+    setParameter (processor, "character", 0.6f);
+    setParameter (processor, "limit", 1.0f);
+    setParameter (processor, "schpf", 120.0f);
+}
 } // namespace
 
 static void quiroCompHeavy (benchmark::State& state)
@@ -34,6 +34,7 @@ static void quiroCompHeavy (benchmark::State& state)
     runProcessorBenchmark (state, processor, configureHeavy);
 }
 
+// Factory defaults: moderate compression, no saturation, no detector filter.
 static void quiroCompDefault (benchmark::State& state)
 {
     QuiroCompProcessor processor;
@@ -42,22 +43,3 @@ static void quiroCompDefault (benchmark::State& state)
 
 BENCHMARK (quiroCompHeavy)->Arg (512)->Arg (64);
 BENCHMARK (quiroCompDefault)->Arg (512)->Arg (64);
-
-static void quiroCompNoSat (benchmark::State& state)
-{
-    QuiroCompProcessor processor;
-    runProcessorBenchmark (state, processor, [] (juce::AudioProcessor& p) { configureHeavy (p); setParameter (p, "warm", 0.0f); setParameter (p, "character", 0.0f); });
-}
-static void quiroCompNoAuto (benchmark::State& state)
-{
-    QuiroCompProcessor processor;
-    runProcessorBenchmark (state, processor, [] (juce::AudioProcessor& p) { configureHeavy (p); setParameter (p, "auto", 0.0f); });
-}
-static void quiroCompNoHpf (benchmark::State& state)
-{
-    QuiroCompProcessor processor;
-    runProcessorBenchmark (state, processor, [] (juce::AudioProcessor& p) { configureHeavy (p); setParameter (p, "schpf", 0.0f); });
-}
-BENCHMARK (quiroCompNoSat)->Arg (512);
-BENCHMARK (quiroCompNoAuto)->Arg (512);
-BENCHMARK (quiroCompNoHpf)->Arg (512);

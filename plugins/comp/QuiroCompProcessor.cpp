@@ -1,5 +1,6 @@
 #include "QuiroCompProcessor.h"
 
+#include "QuiroCompEditor.h"
 #include "QuiroCompFastMath.h"
 
 #include <cmath>
@@ -7,202 +8,229 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define QUIROCOMP_SSE 1
+#else
+#define QUIROCOMP_SSE 0
+#endif
+
 namespace
 {
-    constexpr float detectorFloorDb = -90.0f;
-    constexpr float meterFloorDb = -60.0f;
-    constexpr float kneeWidthDb = 6.0f;
-    constexpr float maxLiftDb = 12.0f;
-    constexpr float minChangeDb = -12.0f;
-    constexpr float maxChangeDb = 24.0f;
-    constexpr float minTimeMs = 0.1f;
-    constexpr float opto = 1.35f;
-    constexpr float gainGlidePerSample = 0.0025f;
-    constexpr float saturationOnAbove = 0.0001f;
-    constexpr float limitCeiling = 0.988f;
-    constexpr float detectorHighpassOnAboveHz = 1.0f;
+constexpr float detectorFloorDb = -90.0f;
+constexpr float meterFloorDb = -60.0f;
+constexpr float kneeWidthDb = 6.0f;
+constexpr float maxLiftDb = 12.0f;
+constexpr float minChangeDb = -12.0f;
+constexpr float maxChangeDb = 24.0f;
+constexpr float minTimeMs = 0.1f;
+constexpr float opto = 1.35f;
+constexpr float gainGlidePerSample = 0.0025f;
+constexpr float saturationOnAbove = 0.0001f;
+constexpr float limitCeiling = 0.988f;
+constexpr float detectorHighpassOnAboveHz = 1.0f;
 
-    // 20 / ln 10 and its inverse: decibels through the natural log and exp,
-    // which are cheaper than log10 and pow and agree to float rounding.
-    constexpr float decibelsPerNeper = 8.685889638065037f;
-    constexpr float nepersPerDecibel = 0.11512925464970229f;
+// 20 / ln 10 and its inverse: the sample loop converts decibels through
+// the natural log and exp, which are cheaper than log10 and pow and agree
+// with them to float rounding.
+constexpr float decibelsPerNeper = 8.685889638065037f;
+constexpr float nepersPerDecibel = 0.11512925464970229f;
 
-    inline float gainToDecibels (float gain, float floorDb) noexcept
+// Non-finite samples, and finite ones so large (2^49, about 294 dB over
+// full scale) that their squares would overflow the filter and power
+// states, count as broken: they are read as 0 and give silence.
+inline bool isUsableSample (float x) noexcept
+{
+    return std::abs (x) < 562949953421312.0f; // 2^49
+}
+
+// Integer test on the exponent bits, so the loop vectorises.
+bool containsBrokenSamples (const float* samples, int numSamples) noexcept
+{
+    std::uint32_t flags = 0;
+    for (int i = 0; i < numSamples; ++i)
     {
-        return gain > 0.0f ? std::max (floorDb, std::log (gain) * decibelsPerNeper) : floorDb;
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        flags |= (bits & 0x7f800000u) + 0x28000000u; // carries into bit 31 once the exponent reaches 2^49
+    }
+    return (flags & 0x80000000u) != 0;
+}
+
+void replaceBrokenSamplesWithZero (float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = isUsableSample (samples[i]) ? samples[i] : 0.0f;
+}
+
+// For non-negative floats the bit patterns order like the values, and an
+// integer maximum vectorises where a float one does not.
+float largestNonNegative (const float* values, int numSamples) noexcept
+{
+    std::int32_t largest = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, values + i, sizeof (bits));
+        largest = std::max (largest, bits);
+    }
+    float result;
+    std::memcpy (&result, &largest, sizeof (result));
+    return result;
+}
+
+float largestMagnitude (const float* values, int numSamples) noexcept
+{
+    std::int32_t largest = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, values + i, sizeof (bits));
+        largest = std::max (largest, bits & 0x7fffffff);
+    }
+    float result;
+    std::memcpy (&result, &largest, sizeof (result));
+    return result;
+}
+
+// Sum of squares of a sub-block: four float lanes (the compiler
+// vectorises them), widened to double for the block total.
+double sumOfSquares (const float* samples, int numSamples) noexcept
+{
+    float lanes[4] = {};
+    int i = 0;
+    for (; i + 3 < numSamples; i += 4)
+        for (int k = 0; k < 4; ++k)
+            lanes[k] += samples[i + k] * samples[i + k];
+    for (; i < numSamples; ++i)
+        lanes[0] += samples[i] * samples[i];
+    return static_cast<double> ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3]));
+}
+
+// The attack/release envelope over a sub-block. Both candidates are
+// computed and one is picked by a mask, so the choice is branch-free and
+// adds little to the chain from one sample to the next.
+float followEnvelope (const float* target, float attack, const float* attackTerm, const float* release, const float* releaseTerm, float envelope, float* envelopeOut, int numSamples) noexcept
+{
+#if QUIROCOMP_SSE
+    __m128 env = _mm_set_ss (envelope);
+    const __m128 attackCoefficient = _mm_set_ss (attack);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const __m128 t = _mm_load_ss (target + i);
+        const __m128 attacking = _mm_add_ss (_mm_mul_ss (attackCoefficient, env), _mm_load_ss (attackTerm + i));
+        const __m128 releasing = _mm_add_ss (_mm_mul_ss (_mm_load_ss (release + i), env), _mm_load_ss (releaseTerm + i));
+        const __m128 rising = _mm_cmpgt_ss (t, env);
+        env = _mm_or_ps (_mm_and_ps (rising, attacking), _mm_andnot_ps (rising, releasing));
+        _mm_store_ss (envelopeOut + i, env);
+    }
+    return _mm_cvtss_f32 (env);
+#else
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float attacking = attack * envelope + attackTerm[i];
+        const float releasing = release[i] * envelope + releaseTerm[i];
+        envelope = target[i] > envelope ? attacking : releasing;
+        envelopeOut[i] = envelope;
+    }
+    return envelope;
+#endif
+}
+
+// The ramp's next values, as getNextValue would give them one by one.
+void fillFromRamp (juce::SmoothedValue<float>& ramp, float* values, int numSamples) noexcept
+{
+    if (! ramp.isSmoothing())
+    {
+        std::fill (values, values + numSamples, ramp.getTargetValue());
+        return;
     }
 
-    inline float decibelsToGain (float decibels) noexcept
+    auto local = ramp;
+    for (int i = 0; i < numSamples; ++i)
+        values[i] = local.getNextValue();
+    ramp = local;
+}
+
+float envelopeCoefficient (float timeMs, float sampleRate) noexcept
+{
+    return std::exp (-1.0f / (sampleRate * std::max (timeMs, minTimeMs) * 0.001f));
+}
+
+float readValue (const std::atomic<float>* raw, float minimum, float maximum, float fallback) noexcept
+{
+    const float value = raw->load (std::memory_order_relaxed);
+    return std::isfinite (value) ? juce::jlimit (minimum, maximum, value) : fallback;
+}
+
+bool readSwitch (const std::atomic<float>* raw) noexcept
+{
+    return raw->load (std::memory_order_relaxed) > 0.5f;
+}
+
+// The gain computer with its per-ratio constants worked out once.
+struct GainCurve
+{
+    explicit GainCurve (float ratio) noexcept
+        : compresses (ratio >= 1.0f)
+        , slope (1.0f - 1.0f / ratio)
+        , liftFactor (1.0f / ratio - 1.0f)
     {
-        return decibels > -100.0f ? std::exp (decibels * nepersPerDecibel) : 0.0f;
     }
 
-    // Non-finite samples, and finite ones so large (2^49, about 294 dB over
-    // full scale) that their squares would overflow the filter and power
-    // states, count as broken: they are read as 0 and give silence.
-    inline bool isUsableSample (float x) noexcept
+    float targetChangeDb (float overDb) const noexcept
     {
-        return std::abs (x) < 562949953421312.0f; // 2^49
+        return compresses ? reductionDb (overDb) : liftDb (overDb);
     }
 
-    // Integer test on the exponent bits, so the loop vectorises.
-    bool containsBrokenSamples (const float* samples, int numSamples) noexcept
+    // Branch-free, so that loops over a block vectorise.
+    float reductionDb (float overDb) const noexcept
     {
-        std::uint32_t flags = 0;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, samples + i, sizeof (bits));
-            flags |= (bits & 0x7f800000u) + 0x28000000u; // carries into bit 31 once the exponent reaches 2^49
-        }
-        return (flags & 0x80000000u) != 0;
+        const float knee = slope * overDb * overDb / (kneeWidthDb * 2.0f);
+        const float line = slope * (overDb - kneeWidthDb * 0.5f);
+        const float reduction = overDb >= kneeWidthDb ? line : (overDb > 0.0f ? knee : 0.0f);
+        return std::min (reduction, maxChangeDb);
     }
 
-    void replaceBrokenSamplesWithZero (float* samples, int numSamples) noexcept
+    float liftDb (float overDb) const noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = isUsableSample (samples[i]) ? samples[i] : 0.0f;
+        const float lift = std::min (maxLiftDb, liftFactor * -overDb * 0.35f);
+        return overDb < 0.0f ? std::max (-lift, minChangeDb) : 0.0f;
     }
 
-    // For non-negative floats the bit patterns order like the values, and an
-    // integer maximum vectorises where a float one does not.
-    float largestNonNegative (const float* values, int numSamples) noexcept
+    bool compresses;
+    float slope;
+    float liftFactor;
+};
+
+juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
+{
+    using Range = juce::NormalisableRange<float>;
+    using Attributes = juce::AudioParameterFloatAttributes;
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    auto addFloat = [&layout] (const char* id, const char* name, Range range, const char* label, float defaultValue)
     {
-        std::int32_t largest = 0;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            std::int32_t bits;
-            std::memcpy (&bits, values + i, sizeof (bits));
-            largest = std::max (largest, bits);
-        }
-        float result;
-        std::memcpy (&result, &largest, sizeof (result));
-        return result;
-    }
-
-    float largestMagnitude (const float* values, int numSamples) noexcept
-    {
-        std::int32_t largest = 0;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            std::int32_t bits;
-            std::memcpy (&bits, values + i, sizeof (bits));
-            largest = std::max (largest, bits & 0x7fffffff);
-        }
-        float result;
-        std::memcpy (&result, &largest, sizeof (result));
-        return result;
-    }
-
-    // Four partial sums keep the additions from waiting on each other.
-    double sumOfSquares (const float* samples, int numSamples) noexcept
-    {
-        double sums[4] = {};
-        int i = 0;
-        for (; i + 3 < numSamples; i += 4)
-            for (int k = 0; k < 4; ++k)
-                sums[k] += static_cast<double> (samples[i + k]) * samples[i + k];
-        for (; i < numSamples; ++i)
-            sums[0] += static_cast<double> (samples[i]) * samples[i];
-        return (sums[0] + sums[1]) + (sums[2] + sums[3]);
-    }
-
-    // The ramp's next values, as getNextValue would give them one by one.
-    void fillFromRamp (juce::SmoothedValue<float>& ramp, float* values, int numSamples) noexcept
-    {
-        if (! ramp.isSmoothing())
-        {
-            std::fill (values, values + numSamples, ramp.getTargetValue());
-            return;
-        }
-
-        auto local = ramp;
-        for (int i = 0; i < numSamples; ++i)
-            values[i] = local.getNextValue();
-        ramp = local;
-    }
-
-    float envelopeCoefficient (float timeMs, float sampleRate) noexcept
-    {
-        return std::exp (-1.0f / (sampleRate * std::max (timeMs, minTimeMs) * 0.001f));
-    }
-
-    float readValue (const std::atomic<float>* raw, float minimum, float maximum, float fallback) noexcept
-    {
-        const float value = raw->load (std::memory_order_relaxed);
-        return std::isfinite (value) ? juce::jlimit (minimum, maximum, value) : fallback;
-    }
-
-    bool readSwitch (const std::atomic<float>* raw) noexcept
-    {
-        return raw->load (std::memory_order_relaxed) > 0.5f;
-    }
-
-    // The gain computer with its per-ratio constants worked out once.
-    struct GainCurve
-    {
-        explicit GainCurve (float ratio) noexcept
-            : compresses (ratio >= 1.0f),
-              slope (1.0f - 1.0f / ratio),
-              liftFactor (1.0f / ratio - 1.0f)
-        {
-        }
-
-        float targetChangeDb (float overDb) const noexcept
-        {
-            return compresses ? reductionDb (overDb) : liftDb (overDb);
-        }
-
-        // Branch-free, so that loops over a block vectorise.
-        float reductionDb (float overDb) const noexcept
-        {
-            const float knee = slope * overDb * overDb / (kneeWidthDb * 2.0f);
-            const float line = slope * (overDb - kneeWidthDb * 0.5f);
-            const float reduction = overDb >= kneeWidthDb ? line : (overDb > 0.0f ? knee : 0.0f);
-            return std::min (reduction, maxChangeDb);
-        }
-
-        float liftDb (float overDb) const noexcept
-        {
-            const float lift = std::min (maxLiftDb, liftFactor * -overDb * 0.35f);
-            return overDb < 0.0f ? std::max (-lift, minChangeDb) : 0.0f;
-        }
-
-        bool compresses;
-        float slope;
-        float liftFactor;
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{id, 1}, name, range, defaultValue, Attributes().withLabel (label)));
     };
 
-    juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
-    {
-        using Range = juce::NormalisableRange<float>;
-        using Attributes = juce::AudioParameterFloatAttributes;
+    addFloat ("threshold", "Threshold", Range (-60.0f, 0.0f, 0.1f, 1.0f), " dB", -18.0f);
+    addFloat ("ratio", "Ratio", Range (0.5f, 20.0f, 0.01f, 0.35f), "", 2.0f);
+    addFloat ("attack", "Attack", Range (0.1f, 200.0f, 0.1f, 0.35f), " ms", 12.0f);
+    addFloat ("release", "Release", Range (20.0f, 2000.0f, 1.0f, 0.35f), " ms", 220.0f);
+    addFloat ("makeup", "Makeup", Range (0.0f, 18.0f, 0.1f, 1.0f), " dB", 0.0f);
+    addFloat ("mix", "Mix", Range (0.0f, 1.0f, 0.01f, 1.0f), "", 1.0f);
+    addFloat ("trim", "Trim", Range (-18.0f, 18.0f, 0.1f, 1.0f), " dB", 0.0f);
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID{"auto", 1}, "Auto Release", false));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{"mode", 1}, "Character", juce::StringArray{"Electro", "Opto"}, 0));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID{"warm", 1}, "Warm", false));
+    addFloat ("character", "Character", Range (0.0f, 1.0f, 0.01f, 1.0f), "", 0.0f);
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID{"limit", 1}, "Peak Limit", false));
+    addFloat ("schpf", "Sidechain HPF", Range (0.0f, 500.0f, 1.0f, 0.4f), " Hz", 0.0f);
 
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-
-        auto addFloat = [&layout] (const char* id, const char* name, Range range, const char* label, float defaultValue)
-        {
-            layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
-                                                                     Attributes().withLabel (label)));
-        };
-
-        addFloat ("threshold", "Threshold", Range (-60.0f, 0.0f, 0.1f, 1.0f), " dB", -18.0f);
-        addFloat ("ratio", "Ratio", Range (0.5f, 20.0f, 0.01f, 0.35f), "", 2.0f);
-        addFloat ("attack", "Attack", Range (0.1f, 200.0f, 0.1f, 0.35f), " ms", 12.0f);
-        addFloat ("release", "Release", Range (20.0f, 2000.0f, 1.0f, 0.35f), " ms", 220.0f);
-        addFloat ("makeup", "Makeup", Range (0.0f, 18.0f, 0.1f, 1.0f), " dB", 0.0f);
-        addFloat ("mix", "Mix", Range (0.0f, 1.0f, 0.01f, 1.0f), "", 1.0f);
-        addFloat ("trim", "Trim", Range (-18.0f, 18.0f, 0.1f, 1.0f), " dB", 0.0f);
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "auto", 1 }, "Auto Release", false));
-        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 1 }, "Character",
-                                                                  juce::StringArray { "Electro", "Opto" }, 0));
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "warm", 1 }, "Warm", false));
-        addFloat ("character", "Character", Range (0.0f, 1.0f, 0.01f, 1.0f), "", 0.0f);
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "limit", 1 }, "Peak Limit", false));
-        addFloat ("schpf", "Sidechain HPF", Range (0.0f, 500.0f, 1.0f, 0.4f), " Hz", 0.0f);
-
-        return layout;
-    }
+    return layout;
+}
 } // namespace
 
 //==============================================================================
@@ -241,9 +269,9 @@ struct QuiroCompProcessor::BlockTotals
 // main channels receive the output.
 struct QuiroCompProcessor::ChunkChannels
 {
-    const float* dry[2] {};
-    float* out[2] {};
-    const float* detector[2] {};
+    const float* dry[2]{};
+    float* out[2]{};
+    const float* detector[2]{};
     int numMain = 0;
     int numDetector = 0;
     bool mainHasBrokenSamples = false;
@@ -255,8 +283,8 @@ QuiroCompProcessor::QuiroCompProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "STATE", createParameterLayout())
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , parameters (*this, nullptr, "STATE", createParameterLayout())
 {
     thresholdValue = parameters.getRawParameterValue ("threshold");
     ratioValue = parameters.getRawParameterValue ("ratio");
@@ -282,7 +310,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuiroCompProcessor::createPa
 
 juce::AudioProcessorEditor* QuiroCompProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuiroCompEditor (*this);
 }
 
 //==============================================================================
@@ -359,7 +387,7 @@ QuiroCompProcessor::BlockSettings QuiroCompProcessor::makeBlockSettings (const P
     const float releaseScale = v.optoMode ? opto : 1.0f;
     const float infinity = std::numeric_limits<float>::infinity();
 
-    return BlockSettings {
+    return BlockSettings{
         fs,
         v.thresholdDb,
         GainCurve (v.ratio),
@@ -383,7 +411,7 @@ void QuiroCompProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     juce::ScopedNoDenormals noDenormals;
 
     const int numSamples = buffer.getNumSamples();
-    const int numMain = std::min ({ getMainBusNumInputChannels(), getMainBusNumOutputChannels(), buffer.getNumChannels(), 2 });
+    const int numMain = std::min ({getMainBusNumInputChannels(), getMainBusNumOutputChannels(), buffer.getNumChannels(), 2});
 
     // The side-chain keys the detector whenever the host has enabled its bus.
     bool keyedBySidechain = false;
@@ -411,10 +439,11 @@ void QuiroCompProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     if (dryBuffer.getNumChannels() < 2 || dryBuffer.getNumSamples() == 0)
         dryBuffer.setSize (2, std::max (1, numSamples));
 
-    // Longer blocks than prepared run in pieces that fit the dry copy.
+    // Longer blocks than prepared run in pieces that fit the dry copy. A
+    // buffer without main channels has nothing to process.
     const int chunkCapacity = dryBuffer.getNumSamples();
 
-    for (int start = 0; start < numSamples; start += chunkCapacity)
+    for (int start = 0; numMain > 0 && start < numSamples; start += chunkCapacity)
     {
         const int n = std::min (chunkCapacity, numSamples - start);
         ChunkChannels io;
@@ -462,18 +491,27 @@ void QuiroCompProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 struct QuiroCompProcessor::LoopState
 {
     juce::SmoothedValue<float> mix, gain, amount, compensation, cutoff;
-    float envelopeDb, applied;
-    float detector[2], warmth[2], inPower[2], outPower[2];
+    float envelopeDb = 0.0f, applied = 1.0f;
+    float detector[2]{}, warmth[2]{}, inPower[2]{}, outPower[2]{};
 };
 
 void QuiroCompProcessor::processChunk (const ChunkChannels& io, int numSamples, const BlockSettings& s, BlockTotals& totals) noexcept
 {
-    LoopState state { dryWetMix, outputGain, saturationAmount, saturationCompensation, sidechainCutoff,
-                      reductionEnvelopeDb, appliedGain,
-                      { detectorLowpass[0], detectorLowpass[1] },
-                      { warmthLowpass[0], warmthLowpass[1] },
-                      { saturationInPower[0], saturationInPower[1] },
-                      { saturationOutPower[0], saturationOutPower[1] } };
+    LoopState state;
+    state.mix = dryWetMix;
+    state.gain = outputGain;
+    state.amount = saturationAmount;
+    state.compensation = saturationCompensation;
+    state.cutoff = sidechainCutoff;
+    state.envelopeDb = reductionEnvelopeDb;
+    state.applied = appliedGain;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        state.detector[ch] = detectorLowpass[ch];
+        state.warmth[ch] = warmthLowpass[ch];
+        state.inPower[ch] = saturationInPower[ch];
+        state.outPower[ch] = saturationOutPower[ch];
+    }
 
     const bool stereoDetector = io.numDetector > 1;
     const bool stereoMain = io.numMain > 1;
@@ -563,18 +601,25 @@ void QuiroCompProcessor::processSubBlock (const ChunkChannels& io, int offset, i
     }
     else if (st.cutoff.getCurrentValue() > detectorHighpassOnAboveHz)
     {
+        // The recursion per sample, the magnitudes and the peak over the
+        // channels in a vectorised pass afterwards.
         const float coefficient = 1.0f - fm::exp (-juce::MathConstants<float>::twoPi * st.cutoff.getCurrentValue() / fs);
+        alignas (16) float highpassed[NumDetector][subBlockCapacity];
         for (int i = 0; i < n; ++i)
         {
-            float p = 0.0f;
             for (std::size_t ch = 0; ch < NumDetector; ++ch)
             {
                 const float e = detector[ch][i];
                 lowpass[ch] += (e - lowpass[ch]) * coefficient;
-                p = std::max (p, std::abs (e - lowpass[ch]));
+                highpassed[ch][i] = e - lowpass[ch];
             }
-            peak[i] = p;
         }
+
+        for (int i = 0; i < n; ++i)
+            peak[i] = std::abs (highpassed[0][i]);
+        for (std::size_t ch = 1; ch < NumDetector; ++ch)
+            for (int i = 0; i < n; ++i)
+                peak[i] = std::max (peak[i], std::abs (highpassed[ch][i]));
     }
     else
     {
@@ -626,29 +671,31 @@ void QuiroCompProcessor::processSubBlock (const ChunkChannels& io, int offset, i
         std::fill (releaseCoefficient, releaseCoefficient + n, s.releaseCoefficient);
     }
 
-    // 4. Envelope, and the applied gain gliding toward the envelope's gain.
+    // 4. Envelope, then the applied gain gliding toward the envelope's gain.
     // The envelope stays within -12..24 dB, so the silence cut-off of the
     // decibel-to-gain conversion never applies.
-    alignas (16) float applied[subBlockCapacity];
+    alignas (16) float envelopeDb[subBlockCapacity];
     {
-        float envelope = st.envelopeDb;
-        float gain = st.applied;
-        float maxReductionDb = totals.maxReductionDb;
+        alignas (16) float attackTerm[subBlockCapacity], releaseTerm[subBlockCapacity];
         const float attack = s.attackCoefficient;
-
         for (int i = 0; i < n; ++i)
         {
-            const float target = targetDb[i];
-            const float c = fm::select (target > envelope, attack, releaseCoefficient[i]);
-            envelope = c * envelope + (1.0f - c) * target;
-            maxReductionDb = std::max (maxReductionDb, envelope);
-            gain += (fm::expInRange (-envelope * nepersPerDecibel) - gain) * gainGlidePerSample;
-            applied[i] = gain;
+            attackTerm[i] = (1.0f - attack) * targetDb[i];
+            releaseTerm[i] = (1.0f - releaseCoefficient[i]) * targetDb[i];
         }
+        st.envelopeDb = followEnvelope (targetDb, attack, attackTerm, releaseCoefficient, releaseTerm, st.envelopeDb, envelopeDb, n);
+    }
 
-        st.envelopeDb = envelope;
-        st.applied = gain;
-        totals.maxReductionDb = maxReductionDb;
+    alignas (16) float envelopeGain[subBlockCapacity];
+    {
+        // A lift counts as no reduction.
+        alignas (16) float reductionDb[subBlockCapacity];
+        for (int i = 0; i < n; ++i)
+            reductionDb[i] = std::max (envelopeDb[i], 0.0f);
+        totals.maxReductionDb = std::max (totals.maxReductionDb, largestNonNegative (reductionDb, n));
+
+        for (int i = 0; i < n; ++i)
+            envelopeGain[i] = fm::expInRange (-envelopeDb[i] * nepersPerDecibel);
     }
 
     // 5. Ramps.
@@ -666,18 +713,51 @@ void QuiroCompProcessor::processSubBlock (const ChunkChannels& io, int offset, i
         st.amount = ramp;
     }
 
-    // 6. Gain, saturation, mix, output gain and limit.
+    // 6. The applied gain glides toward the envelope's gain and scales the
+    // input; while saturation may run, the warmth low-pass follows in the
+    // same loop so that the two recursions overlap. Where the amount is at
+    // its floor the low-pass rests.
     const float* dry[NumMain];
-    alignas (16) float wet[NumMain][subBlockCapacity];
     for (std::size_t ch = 0; ch < NumMain; ++ch)
-    {
         dry[ch] = io.dry[ch] + offset;
-        for (int i = 0; i < n; ++i)
-            wet[ch][i] = applied[i] * dry[ch][i];
+
+    alignas (16) float wet[NumMain][subBlockCapacity], warmed[NumMain][subBlockCapacity];
+    {
+        float gain = st.applied;
+        if (saturationMayRun)
+        {
+            float warmth[NumMain];
+            std::copy (st.warmth, st.warmth + NumMain, warmth);
+            for (int i = 0; i < n; ++i)
+            {
+                gain += (envelopeGain[i] - gain) * gainGlidePerSample;
+                const float a = amount[i];
+                const bool active = a > saturationOnAbove;
+                for (std::size_t ch = 0; ch < NumMain; ++ch)
+                {
+                    const float y = gain * dry[ch][i];
+                    const float updated = warmth[ch] + (y - warmth[ch]) * 0.08f;
+                    warmth[ch] = active ? updated : warmth[ch];
+                    wet[ch][i] = y;
+                    warmed[ch][i] = y + (warmth[ch] - y) * 0.1f * a;
+                }
+            }
+            std::copy (warmth, warmth + NumMain, st.warmth);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                gain += (envelopeGain[i] - gain) * gainGlidePerSample;
+                for (std::size_t ch = 0; ch < NumMain; ++ch)
+                    wet[ch][i] = gain * dry[ch][i];
+            }
+        }
+        st.applied = gain;
     }
 
     if (saturationMayRun)
-        saturate<NumMain> (wet, amount, n, s, st);
+        saturate<NumMain> (wet, warmed, amount, n, s, st);
     else if (st.compensation.isSmoothing())
         st.compensation.skip (n);
 
@@ -709,29 +789,9 @@ void QuiroCompProcessor::processSubBlock (const ChunkChannels& io, int offset, i
 
 // The saturation stage over a sub-block, in place on the gained signal.
 template <std::size_t NumMain>
-void QuiroCompProcessor::saturate (float (&signal)[NumMain][subBlockCapacity], const float* amount, int n, const BlockSettings& s, LoopState& st) noexcept
+void QuiroCompProcessor::saturate (float (&signal)[NumMain][subBlockCapacity], const float (&warmed)[NumMain][subBlockCapacity], const float* amount, int n, const BlockSettings& s, LoopState& st) noexcept
 {
     namespace fm = quirocomp::fastmath;
-
-    // Warmth low-pass and blend; where the amount is at its floor the state rests.
-    alignas (16) float warmed[NumMain][subBlockCapacity];
-    {
-        float lowpass[NumMain];
-        std::copy (st.warmth, st.warmth + NumMain, lowpass);
-        for (int i = 0; i < n; ++i)
-        {
-            const float a = amount[i];
-            const bool active = a > saturationOnAbove;
-            for (std::size_t ch = 0; ch < NumMain; ++ch)
-            {
-                const float y = signal[ch][i];
-                const float updated = lowpass[ch] + (y - lowpass[ch]) * 0.08f;
-                lowpass[ch] = active ? updated : lowpass[ch];
-                warmed[ch][i] = y + (lowpass[ch] - y) * 0.1f * a;
-            }
-        }
-        std::copy (lowpass, lowpass + NumMain, st.warmth);
-    }
 
     alignas (16) float saturated[NumMain][subBlockCapacity];
     for (std::size_t ch = 0; ch < NumMain; ++ch)
@@ -746,14 +806,44 @@ void QuiroCompProcessor::saturate (float (&signal)[NumMain][subBlockCapacity], c
         }
     }
 
-    // Loudness tracking and the compensation ramp: each channel in turn sets
-    // the ramp's target, then the ramp advances once per sample.
-    auto compensation = st.compensation;
-    float inPower[NumMain], outPower[NumMain];
-    std::copy (st.inPower, st.inPower + NumMain, inPower);
-    std::copy (st.outPower, st.outPower + NumMain, outPower);
-    const float k = s.powerCoefficient;
-    const float lowest = s.compensationMin, highest = s.compensationMax;
+    // Loudness tracking: the two mean squares per channel, then (vectorised)
+    // the compensation each channel asks for.
+    alignas (16) float ratio[NumMain][subBlockCapacity];
+    {
+        alignas (16) float inPlusFloor[NumMain][subBlockCapacity], outPlusFloor[NumMain][subBlockCapacity];
+        float inPower[NumMain], outPower[NumMain];
+        std::copy (st.inPower, st.inPower + NumMain, inPower);
+        std::copy (st.outPower, st.outPower + NumMain, outPower);
+        const float k = s.powerCoefficient;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const bool active = amount[i] > saturationOnAbove;
+            for (std::size_t ch = 0; ch < NumMain; ++ch)
+            {
+                const float y = signal[ch][i];
+                const float sat = saturated[ch][i];
+                const float in = inPower[ch] + (y * y - inPower[ch]) * k;
+                const float out = outPower[ch] + (sat * sat - outPower[ch]) * k;
+                inPower[ch] = active ? in : inPower[ch];
+                outPower[ch] = active ? out : outPower[ch];
+                inPlusFloor[ch][i] = inPower[ch] + 1.0e-7f;
+                outPlusFloor[ch][i] = outPower[ch] + 1.0e-7f;
+            }
+        }
+
+        std::copy (inPower, inPower + NumMain, st.inPower);
+        std::copy (outPower, outPower + NumMain, st.outPower);
+
+        const float lowest = s.compensationMin, highest = s.compensationMax;
+        for (std::size_t ch = 0; ch < NumMain; ++ch)
+            for (int i = 0; i < n; ++i)
+                ratio[ch][i] = std::min (std::max (std::sqrt (inPlusFloor[ch][i] / outPlusFloor[ch][i]), lowest), highest);
+    }
+
+    // The compensation ramp: each channel in turn retargets it (restarting the
+    // ramp from where it stands), then it advances once per sample.
+    auto ramp = st.compensation;
 
     for (int i = 0; i < n; ++i)
     {
@@ -761,21 +851,15 @@ void QuiroCompProcessor::saturate (float (&signal)[NumMain][subBlockCapacity], c
         {
             for (std::size_t ch = 0; ch < NumMain; ++ch)
             {
-                const float y = signal[ch][i];
-                const float sat = saturated[ch][i];
-                inPower[ch] += (y * y - inPower[ch]) * k;
-                outPower[ch] += (sat * sat - outPower[ch]) * k;
-                const float ratio = std::sqrt ((inPower[ch] + 1.0e-7f) / (outPower[ch] + 1.0e-7f));
-                compensation.setTargetValue (std::min (std::max (ratio, lowest), highest));
-                signal[ch][i] = sat * compensation.getCurrentValue();
+                ramp.setTargetValue (ratio[ch][i]);
+                signal[ch][i] = saturated[ch][i] * ramp.getCurrentValue();
             }
         }
-        compensation.getNextValue();
+
+        ramp.getNextValue();
     }
 
-    st.compensation = compensation;
-    std::copy (inPower, inPower + NumMain, st.inPower);
-    std::copy (outPower, outPower + NumMain, st.outPower);
+    st.compensation = ramp;
 }
 
 void QuiroCompProcessor::updateDisplays (const BlockTotals& totals, int numSamples, int numMainChannels) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -67,26 +68,26 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
     // Written by the audio thread at the end of each block, read by the editor.
-    std::atomic<float> inputLevelDb { -60.0f };
-    std::atomic<float> outputLevelDb { -60.0f };
-    std::atomic<float> gainReductionDb { 0.0f };
-    std::atomic<float> suggestedClipGainDb { 0.0f };
+    std::atomic<float> inputLevelDb{-60.0f};
+    std::atomic<float> outputLevelDb{-60.0f};
+    std::atomic<float> gainReductionDb{0.0f};
+    std::atomic<float> suggestedClipGainDb{0.0f};
 
 private:
     juce::AudioBuffer<float> dryBuffer;
     juce::SmoothedValue<float> dryWetMix, outputGain, saturationAmount, saturationCompensation, sidechainCutoff;
 
 public:
-    std::atomic<int> currentProgram { 0 };
+    std::atomic<int> currentProgram{0};
 
 private:
     double currentSampleRate = 44100.0;
     float reductionEnvelopeDb = 0.0f;
     float appliedGain = 1.0f;
-    float warmthLowpass[2] = { 0.0f, 0.0f };
-    float detectorLowpass[2] = { 0.0f, 0.0f };
-    float saturationInPower[2] = { 0.0f, 0.0f };
-    float saturationOutPower[2] = { 0.0f, 0.0f };
+    float warmthLowpass[2] = {0.0f, 0.0f};
+    float detectorLowpass[2] = {0.0f, 0.0f};
+    float saturationInPower[2] = {0.0f, 0.0f};
+    float saturationOutPower[2] = {0.0f, 0.0f};
     float inputRmsDb = -60.0f, outputRmsDb = -60.0f;
     float inputMeterDb = -60.0f, outputMeterDb = -60.0f;
     float reductionMeterDb = 0.0f;
@@ -105,7 +106,7 @@ private:
     template <std::size_t NumDetector, std::size_t NumMain>
     static void processSubBlock (const ChunkChannels& io, int offset, int numSamples, const BlockSettings& settings, LoopState& state, BlockTotals& totals) noexcept;
     template <std::size_t NumMain>
-    static void saturate (float (&signal)[NumMain][subBlockCapacity], const float* amount, int numSamples, const BlockSettings& settings, LoopState& state) noexcept;
+    static void saturate (float (&signal)[NumMain][subBlockCapacity], const float (&warmed)[NumMain][subBlockCapacity], const float* amount, int numSamples, const BlockSettings& settings, LoopState& state) noexcept;
     void updateDisplays (const BlockTotals& totals, int numSamples, int numMainChannels) noexcept;
 
     // Raw parameter values, looked up once.

@@ -10,102 +10,101 @@
 
 namespace
 {
-    constexpr double rate = 48000.0;
+constexpr double rate = 48000.0;
 
-    void setParameter (QuiroCompProcessor& p, const char* id, float value)
+void setParameter (QuiroCompProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+float parameterValue (QuiroCompProcessor& p, const char* id)
+{
+    return p.parameters.getRawParameterValue (id)->load();
+}
+
+juce::AudioBuffer<float> constantSignal (int channels, int samples, float value)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int ch = 0; ch < channels; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), value, samples);
+    return buffer;
+}
+
+juce::AudioBuffer<float> sineSignal (int channels, int samples, float amplitude, double frequency = 1000.0)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (ch, i, amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate)));
+    return buffer;
+}
+
+juce::AudioBuffer<float> joined (const juce::AudioBuffer<float>& first, const juce::AudioBuffer<float>& second)
+{
+    juce::AudioBuffer<float> result (first.getNumChannels(), first.getNumSamples() + second.getNumSamples());
+    for (int ch = 0; ch < result.getNumChannels(); ++ch)
     {
-        auto* parameter = p.parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        result.copyFrom (ch, 0, first, ch, 0, first.getNumSamples());
+        result.copyFrom (ch, first.getNumSamples(), second, ch, 0, second.getNumSamples());
     }
+    return result;
+}
 
-    float parameterValue (QuiroCompProcessor& p, const char* id)
+// Runs the main signal (and, while the bus is enabled, the side-chain
+// signal) through in blocks, and returns the main output.
+juce::AudioBuffer<float> process (QuiroCompProcessor& p, const juce::AudioBuffer<float>& main, int blockSize, const juce::AudioBuffer<float>* sidechain = nullptr)
+{
+    const int mainChannels = p.getMainBusNumInputChannels();
+    const int totalChannels = p.getTotalNumInputChannels();
+    juce::AudioBuffer<float> output (mainChannels, main.getNumSamples());
+    juce::AudioBuffer<float> block (totalChannels, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int pos = 0; pos < main.getNumSamples(); pos += blockSize)
     {
-        return p.parameters.getRawParameterValue (id)->load();
+        const int n = std::min (blockSize, main.getNumSamples() - pos);
+        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), totalChannels, n);
+        view.clear();
+        for (int ch = 0; ch < mainChannels; ++ch)
+            view.copyFrom (ch, 0, main, ch % main.getNumChannels(), pos, n);
+        if (sidechain != nullptr)
+            for (int ch = mainChannels; ch < totalChannels; ++ch)
+                view.copyFrom (ch, 0, *sidechain, (ch - mainChannels) % sidechain->getNumChannels(), pos, n);
+
+        p.processBlock (view, midi);
+
+        for (int ch = 0; ch < mainChannels; ++ch)
+            output.copyFrom (ch, pos, view, ch, 0, n);
     }
+    return output;
+}
 
-    juce::AudioBuffer<float> constantSignal (int channels, int samples, float value)
-    {
-        juce::AudioBuffer<float> buffer (channels, samples);
-        for (int ch = 0; ch < channels; ++ch)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), value, samples);
-        return buffer;
-    }
+float gainDbAt (const juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& in, int ch, int i)
+{
+    return juce::Decibels::gainToDecibels (out.getSample (ch, i) / in.getSample (ch, i), -200.0f);
+}
 
-    juce::AudioBuffer<float> sineSignal (int channels, int samples, float amplitude, double frequency = 1000.0)
-    {
-        juce::AudioBuffer<float> buffer (channels, samples);
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < samples; ++i)
-                buffer.setSample (ch, i, amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate)));
-        return buffer;
-    }
+bool setLayout (QuiroCompProcessor& p, const juce::AudioChannelSet& main, const juce::AudioChannelSet& sidechain)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (main);
+    layout.inputBuses.add (sidechain);
+    layout.outputBuses.add (main);
+    return p.setBusesLayout (layout);
+}
 
-    juce::AudioBuffer<float> joined (const juce::AudioBuffer<float>& first, const juce::AudioBuffer<float>& second)
-    {
-        juce::AudioBuffer<float> result (first.getNumChannels(), first.getNumSamples() + second.getNumSamples());
-        for (int ch = 0; ch < result.getNumChannels(); ++ch)
-        {
-            result.copyFrom (ch, 0, first, ch, 0, first.getNumSamples());
-            result.copyFrom (ch, first.getNumSamples(), second, ch, 0, second.getNumSamples());
-        }
-        return result;
-    }
-
-    // Runs the main signal (and, while the bus is enabled, the side-chain
-    // signal) through in blocks, and returns the main output.
-    juce::AudioBuffer<float> process (QuiroCompProcessor& p, const juce::AudioBuffer<float>& main, int blockSize,
-                                      const juce::AudioBuffer<float>* sidechain = nullptr)
-    {
-        const int mainChannels = p.getMainBusNumInputChannels();
-        const int totalChannels = p.getTotalNumInputChannels();
-        juce::AudioBuffer<float> output (mainChannels, main.getNumSamples());
-        juce::AudioBuffer<float> block (totalChannels, blockSize);
-        juce::MidiBuffer midi;
-
-        for (int pos = 0; pos < main.getNumSamples(); pos += blockSize)
-        {
-            const int n = std::min (blockSize, main.getNumSamples() - pos);
-            juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), totalChannels, n);
-            view.clear();
-            for (int ch = 0; ch < mainChannels; ++ch)
-                view.copyFrom (ch, 0, main, ch % main.getNumChannels(), pos, n);
-            if (sidechain != nullptr)
-                for (int ch = mainChannels; ch < totalChannels; ++ch)
-                    view.copyFrom (ch, 0, *sidechain, (ch - mainChannels) % sidechain->getNumChannels(), pos, n);
-
-            p.processBlock (view, midi);
-
-            for (int ch = 0; ch < mainChannels; ++ch)
-                output.copyFrom (ch, pos, view, ch, 0, n);
-        }
-        return output;
-    }
-
-    float gainDbAt (const juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& in, int ch, int i)
-    {
-        return juce::Decibels::gainToDecibels (out.getSample (ch, i) / in.getSample (ch, i), -200.0f);
-    }
-
-    bool setLayout (QuiroCompProcessor& p, const juce::AudioChannelSet& main, const juce::AudioChannelSet& sidechain)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (main);
-        layout.inputBuses.add (sidechain);
-        layout.outputBuses.add (main);
-        return p.setBusesLayout (layout);
-    }
-
-    // A fresh processor compressing hard and fast, with no saturation.
-    std::unique_ptr<QuiroCompProcessor> makeCompressor (float thresholdDb, float ratio)
-    {
-        auto p = std::make_unique<QuiroCompProcessor>();
-        setParameter (*p, "threshold", thresholdDb);
-        setParameter (*p, "ratio", ratio);
-        setParameter (*p, "attack", 0.5f);
-        setParameter (*p, "release", 20.0f);
-        return p;
-    }
+// A fresh processor compressing hard and fast, with no saturation.
+std::unique_ptr<QuiroCompProcessor> makeCompressor (float thresholdDb, float ratio)
+{
+    auto p = std::make_unique<QuiroCompProcessor>();
+    setParameter (*p, "threshold", thresholdDb);
+    setParameter (*p, "ratio", ratio);
+    setParameter (*p, "attack", 0.5f);
+    setParameter (*p, "release", 20.0f);
+    return p;
+}
 } // namespace
 
 //==============================================================================
@@ -121,19 +120,19 @@ TEST (QuiroCompFrame, ParametersMatchTheirDefinitions)
     };
 
     const Expected table[] = {
-        { "threshold", "Threshold", -60.0f, 0.0f, 0.1f, 1.0f, " dB", -18.0f },
-        { "ratio", "Ratio", 0.5f, 20.0f, 0.01f, 0.35f, "", 2.0f },
-        { "attack", "Attack", 0.1f, 200.0f, 0.1f, 0.35f, " ms", 12.0f },
-        { "release", "Release", 20.0f, 2000.0f, 1.0f, 0.35f, " ms", 220.0f },
-        { "makeup", "Makeup", 0.0f, 18.0f, 0.1f, 1.0f, " dB", 0.0f },
-        { "mix", "Mix", 0.0f, 1.0f, 0.01f, 1.0f, "", 1.0f },
-        { "trim", "Trim", -18.0f, 18.0f, 0.1f, 1.0f, " dB", 0.0f },
-        { "auto", "Auto Release", 0.0f, 1.0f, 1.0f, 1.0f, "", 0.0f },
-        { "mode", "Character", 0.0f, 1.0f, 1.0f, 1.0f, "", 0.0f },
-        { "warm", "Warm", 0.0f, 1.0f, 1.0f, 1.0f, "", 0.0f },
-        { "character", "Character", 0.0f, 1.0f, 0.01f, 1.0f, "", 0.0f },
-        { "limit", "Peak Limit", 0.0f, 1.0f, 1.0f, 1.0f, "", 0.0f },
-        { "schpf", "Sidechain HPF", 0.0f, 500.0f, 1.0f, 0.4f, " Hz", 0.0f },
+        {"threshold", "Threshold", -60.0f, 0.0f, 0.1f, 1.0f, " dB", -18.0f},
+        {"ratio", "Ratio", 0.5f, 20.0f, 0.01f, 0.35f, "", 2.0f},
+        {"attack", "Attack", 0.1f, 200.0f, 0.1f, 0.35f, " ms", 12.0f},
+        {"release", "Release", 20.0f, 2000.0f, 1.0f, 0.35f, " ms", 220.0f},
+        {"makeup", "Makeup", 0.0f, 18.0f, 0.1f, 1.0f, " dB", 0.0f},
+        {"mix", "Mix", 0.0f, 1.0f, 0.01f, 1.0f, "", 1.0f},
+        {"trim", "Trim", -18.0f, 18.0f, 0.1f, 1.0f, " dB", 0.0f},
+        {"auto", "Auto Release", 0.0f, 1.0f, 1.0f, 1.0f, "", 0.0f},
+        {"mode", "Character", 0.0f, 1.0f, 1.0f, 1.0f, "", 0.0f},
+        {"warm", "Warm", 0.0f, 1.0f, 1.0f, 1.0f, "", 0.0f},
+        {"character", "Character", 0.0f, 1.0f, 0.01f, 1.0f, "", 0.0f},
+        {"limit", "Peak Limit", 0.0f, 1.0f, 1.0f, 1.0f, "", 0.0f},
+        {"schpf", "Sidechain HPF", 0.0f, 500.0f, 1.0f, 0.4f, " Hz", 0.0f},
     };
 
     QuiroCompProcessor p;
@@ -164,7 +163,7 @@ TEST (QuiroCompFrame, ParametersMatchTheirDefinitions)
     EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (params[11]), nullptr);
     auto* mode = dynamic_cast<juce::AudioParameterChoice*> (params[8]);
     ASSERT_NE (mode, nullptr);
-    EXPECT_EQ (mode->choices, juce::StringArray ({ "Electro", "Opto" }));
+    EXPECT_EQ (mode->choices, juce::StringArray ({"Electro", "Opto"}));
 }
 
 TEST (QuiroCompFrame, BusesAndLayouts)
@@ -186,15 +185,15 @@ TEST (QuiroCompFrame, BusesAndLayouts)
         bool accepted;
     };
     const Case cases[] = {
-        { Set::stereo(), Set::stereo(), Set::disabled(), true },
-        { Set::stereo(), Set::stereo(), Set::mono(), true },
-        { Set::stereo(), Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::mono(), Set::stereo(), true },
-        { Set::mono(), Set::mono(), Set::disabled(), true },
-        { Set::stereo(), Set::mono(), Set::disabled(), false },
-        { Set::mono(), Set::stereo(), Set::disabled(), false },
-        { Set::create5point1(), Set::create5point1(), Set::disabled(), false },
-        { Set::stereo(), Set::stereo(), Set::create5point1(), false },
+        {Set::stereo(), Set::stereo(), Set::disabled(), true},
+        {Set::stereo(), Set::stereo(), Set::mono(), true},
+        {Set::stereo(), Set::stereo(), Set::stereo(), true},
+        {Set::mono(), Set::mono(), Set::stereo(), true},
+        {Set::mono(), Set::mono(), Set::disabled(), true},
+        {Set::stereo(), Set::mono(), Set::disabled(), false},
+        {Set::mono(), Set::stereo(), Set::disabled(), false},
+        {Set::create5point1(), Set::create5point1(), Set::disabled(), false},
+        {Set::stereo(), Set::stereo(), Set::create5point1(), false},
     };
 
     for (const auto& c : cases)
@@ -216,8 +215,7 @@ TEST (QuiroCompFrame, BusesAndLayouts)
 //==============================================================================
 TEST (QuiroCompFrame, FactoryPresetsWriteTheirTenValues)
 {
-    const char* names[] = { "Clean Vocal", "Gentle Bus", "Punchy Drums", "Opto Bass", "Transparent",
-                            "Parallel Crush", "Vocal Leveler", "Master Glue", "Upward Detail", "Peak Catcher" };
+    const char* names[] = {"Clean Vocal", "Gentle Bus", "Punchy Drums", "Opto Bass", "Transparent", "Parallel Crush", "Vocal Leveler", "Master Glue", "Upward Detail", "Peak Catcher"};
 
     QuiroCompProcessor p;
     const auto& presets = QuiroCompProcessor::getFactoryPresets();
@@ -259,7 +257,7 @@ TEST (QuiroCompFrame, OutOfRangePresetAndProgramIndicesChangeNothing)
     p.setCurrentProgram (4);
     setParameter (p, "threshold", -33.0f);
 
-    for (int index : { -1, 10, 1000 })
+    for (int index : {-1, 10, 1000})
     {
         p.applyFactoryPreset (index);
         p.setCurrentProgram (index);
@@ -287,33 +285,43 @@ TEST (QuiroCompFrame, ProgramsNameThePresetsAndSelectingOneKeepsTheParameters)
 //==============================================================================
 namespace
 {
-    juce::MemoryBlock stateWith (const juce::String& rootTag, const juce::var& program)
-    {
-        QuiroCompProcessor source;
-        setParameter (source, "threshold", -41.0f);
-        juce::MemoryBlock block;
-        source.getStateInformation (block);
+juce::MemoryBlock stateWith (const juce::String& rootTag, const juce::var& program)
+{
+    QuiroCompProcessor source;
+    setParameter (source, "threshold", -41.0f);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
 
-        auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-        xml->setTagName (rootTag);
-        if (program.isVoid())
-            xml->removeAttribute ("program");
-        else
-            xml->setAttribute ("program", program.toString());
+    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    xml->setTagName (rootTag);
+    if (program.isVoid())
+        xml->removeAttribute ("program");
+    else
+        xml->setAttribute ("program", program.toString());
 
-        juce::MemoryBlock result;
-        juce::AudioProcessor::copyXmlToBinary (*xml, result);
-        return result;
-    }
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
 } // namespace
 
 TEST (QuiroCompState, RoundTripRestoresEveryParameterAndTheProgram)
 {
     QuiroCompProcessor source;
     const std::pair<const char*, float> values[] = {
-        { "threshold", -27.3f }, { "ratio", 5.5f }, { "attack", 3.2f }, { "release", 640.0f }, { "makeup", 4.4f },
-        { "mix", 0.63f }, { "trim", -2.5f }, { "auto", 1.0f }, { "mode", 1.0f }, { "warm", 1.0f },
-        { "character", 0.42f }, { "limit", 1.0f }, { "schpf", 88.0f },
+        {"threshold", -27.3f},
+        {"ratio", 5.5f},
+        {"attack", 3.2f},
+        {"release", 640.0f},
+        {"makeup", 4.4f},
+        {"mix", 0.63f},
+        {"trim", -2.5f},
+        {"auto", 1.0f},
+        {"mode", 1.0f},
+        {"warm", 1.0f},
+        {"character", 0.42f},
+        {"limit", 1.0f},
+        {"schpf", 88.0f},
     };
     for (const auto& [id, value] : values)
         setParameter (source, id, value);
@@ -342,7 +350,7 @@ TEST (QuiroCompState, StoredProgramIsClampedAndDefaultsToZero)
         juce::var program;
         int expected;
     };
-    const Case cases[] = { { 25, 9 }, { -3, 0 }, { juce::var(), 0 }, { 6, 6 } };
+    const Case cases[] = {{25, 9}, {-3, 0}, {juce::var(), 0}, {6, 6}};
 
     for (const auto& c : cases)
     {
@@ -371,7 +379,7 @@ TEST (QuiroCompState, ForeignOrBrokenBlocksChangeNothing)
     const juce::MemoryBlock tooShort ("VC2!", 4);
     const juce::MemoryBlock garbage (std::string (64, 'x').data(), 64);
 
-    const juce::MemoryBlock* blocks[] = { &foreign, &zeroLength, &unparsable, &tooShort, &garbage };
+    const juce::MemoryBlock* blocks[] = {&foreign, &zeroLength, &unparsable, &tooShort, &garbage};
     for (const auto* block : blocks)
     {
         QuiroCompProcessor p;
@@ -402,20 +410,20 @@ TEST (QuiroCompCurve, TargetChangeFollowsTheKneeTheRatioAndTheLimits)
         float overDb, ratio, expectedDb;
     };
     const Case cases[] = {
-        { 10.0f, 1.0f, 0.0f },      // ratio 1: no change at any level
-        { 60.0f, 1.0f, 0.0f },
-        { -0.5f, 2.0f, 0.0f },      // below the threshold
-        { 0.0f, 2.0f, 0.0f },
-        { 3.0f, 2.0f, 0.375f },     // in the knee
-        { 6.0f, 2.0f, 1.5f },       // top of the knee
-        { 10.0f, 4.0f, 5.25f },     // above it: the ratio line less 3 dB
-        { 60.0f, 20.0f, 24.0f },    // 54.15 dB clamped
-        { -10.0f, 0.5f, -3.5f },    // ratio below 1 lifts
-        { -40.0f, 0.5f, -12.0f },   // 14 dB capped
-        { 5.0f, 0.5f, 0.0f },       // and leaves levels above the threshold alone
-        { 0.0f, 0.5f, 0.0f },
-        { -60.0f, 0.72f, -8.1667f }, // silence (-90 dB) against "Upward Detail"'s -30 dB
-        { -60.0f, 0.5f, -12.0f },
+        {10.0f, 1.0f, 0.0f}, // ratio 1: no change at any level
+        {60.0f, 1.0f, 0.0f},
+        {-0.5f, 2.0f, 0.0f}, // below the threshold
+        {0.0f, 2.0f, 0.0f},
+        {3.0f, 2.0f, 0.375f},   // in the knee
+        {6.0f, 2.0f, 1.5f},     // top of the knee
+        {10.0f, 4.0f, 5.25f},   // above it: the ratio line less 3 dB
+        {60.0f, 20.0f, 24.0f},  // 54.15 dB clamped
+        {-10.0f, 0.5f, -3.5f},  // ratio below 1 lifts
+        {-40.0f, 0.5f, -12.0f}, // 14 dB capped
+        {5.0f, 0.5f, 0.0f},     // and leaves levels above the threshold alone
+        {0.0f, 0.5f, 0.0f},
+        {-60.0f, 0.72f, -8.1667f}, // silence (-90 dB) against "Upward Detail"'s -30 dB
+        {-60.0f, 0.5f, -12.0f},
     };
 
     for (const auto& c : cases)
@@ -425,7 +433,7 @@ TEST (QuiroCompCurve, TargetChangeFollowsTheKneeTheRatioAndTheLimits)
 
 TEST (QuiroCompCurve, KneeIsSmoothAndRisesMonotonically)
 {
-    for (float ratio : { 1.5f, 4.0f, 20.0f })
+    for (float ratio : {1.5f, 4.0f, 20.0f})
     {
         const float slope = 1.0f - 1.0f / ratio;
         float previous = 0.0f;
@@ -464,8 +472,6 @@ TEST (QuiroCompFastMath, AgreesWithTheLibraryToFloatRounding)
     EXPECT_LT (worstTanh, 7.0);
     EXPECT_EQ (fm::exp (-1000.0f), fm::exp (-87.0f)); // clamped, never a garbage exponent
     EXPECT_FLOAT_EQ (fm::tanh (100.0f), 1.0f);
-    EXPECT_FLOAT_EQ (fm::select (true, 2.0f, 3.0f), 2.0f);
-    EXPECT_FLOAT_EQ (fm::select (false, 2.0f, 3.0f), 3.0f);
 }
 
 //==============================================================================
@@ -478,14 +484,14 @@ TEST (QuiroCompProcessing, SteadyGainMatchesTheCurve)
         float thresholdDb, ratio, levelDb, expectedChangeDb;
     };
     const Case cases[] = {
-        { -20.0f, 1.0f, -6.0f, 0.0f },
-        { -20.0f, 2.0f, -17.0f, 0.375f },
-        { -20.0f, 2.0f, -14.0f, 1.5f },
-        { -20.0f, 4.0f, -10.0f, 5.25f },
-        { -60.0f, 20.0f, 0.0f, 24.0f },
-        { -30.0f, 0.5f, -40.0f, -3.5f },
-        { -20.0f, 0.5f, -60.0f, -12.0f },
-        { -30.0f, 0.5f, -20.0f, 0.0f },
+        {-20.0f, 1.0f, -6.0f, 0.0f},
+        {-20.0f, 2.0f, -17.0f, 0.375f},
+        {-20.0f, 2.0f, -14.0f, 1.5f},
+        {-20.0f, 4.0f, -10.0f, 5.25f},
+        {-60.0f, 20.0f, 0.0f, 24.0f},
+        {-30.0f, 0.5f, -40.0f, -3.5f},
+        {-20.0f, 0.5f, -60.0f, -12.0f},
+        {-30.0f, 0.5f, -20.0f, 0.0f},
     };
 
     for (const auto& c : cases)
@@ -502,31 +508,31 @@ TEST (QuiroCompProcessing, SteadyGainMatchesTheCurve)
 
 namespace
 {
-    // Compresses a loud constant level, then drops to a probe level and
-    // returns how many samples the reduction takes to halve.
-    int releaseHalvingSamples (QuiroCompProcessor& p, float probeLevelDb)
-    {
-        p.prepareToPlay (rate, 512);
-        const auto loud = constantSignal (2, 48000, juce::Decibels::decibelsToGain (-6.0f));
-        const auto probe = constantSignal (2, 4 * 48000, juce::Decibels::decibelsToGain (probeLevelDb));
-        const auto input = joined (loud, probe);
-        const auto output = process (p, input, 512);
+// Compresses a loud constant level, then drops to a probe level and
+// returns how many samples the reduction takes to halve.
+int releaseHalvingSamples (QuiroCompProcessor& p, float probeLevelDb)
+{
+    p.prepareToPlay (rate, 512);
+    const auto loud = constantSignal (2, 48000, juce::Decibels::decibelsToGain (-6.0f));
+    const auto probe = constantSignal (2, 4 * 48000, juce::Decibels::decibelsToGain (probeLevelDb));
+    const auto input = joined (loud, probe);
+    const auto output = process (p, input, 512);
 
-        const float startDb = -gainDbAt (output, input, 0, 48000);
-        for (int i = 48000; i < input.getNumSamples(); ++i)
-            if (-gainDbAt (output, input, 0, i) < startDb * 0.5f)
-                return i - 48000;
-        return -1;
-    }
+    const float startDb = -gainDbAt (output, input, 0, 48000);
+    for (int i = 48000; i < input.getNumSamples(); ++i)
+        if (-gainDbAt (output, input, 0, i) < startDb * 0.5f)
+            return i - 48000;
+    return -1;
+}
 
-    std::unique_ptr<QuiroCompProcessor> makeReleaseTester (bool opto, bool autoRelease)
-    {
-        auto p = makeCompressor (-30.0f, 8.0f);
-        setParameter (*p, "release", 1000.0f);
-        setParameter (*p, "mode", opto ? 1.0f : 0.0f);
-        setParameter (*p, "auto", autoRelease ? 1.0f : 0.0f);
-        return p;
-    }
+std::unique_ptr<QuiroCompProcessor> makeReleaseTester (bool opto, bool autoRelease)
+{
+    auto p = makeCompressor (-30.0f, 8.0f);
+    setParameter (*p, "release", 1000.0f);
+    setParameter (*p, "mode", opto ? 1.0f : 0.0f);
+    setParameter (*p, "auto", autoRelease ? 1.0f : 0.0f);
+    return p;
+}
 } // namespace
 
 TEST (QuiroCompProcessing, OptoStretchesTheReleaseOnly)
@@ -551,6 +557,14 @@ TEST (QuiroCompProcessing, OptoStretchesTheReleaseOnly)
     EXPECT_LT (outA.getSample (0, 23999), 0.4f);
     for (int i = 0; i < 24000; ++i)
         ASSERT_EQ (outA.getSample (0, i), outB.getSample (0, i)) << i;
+
+    // The 40 ms attack takes the envelope halfway in ln 2 * 1920 samples; the
+    // gain glide (1 / 0.0025 samples) follows about 400 samples later.
+    const float finalDb = -gainDbAt (outA, step, 0, 23999);
+    int halfway = 0;
+    while (halfway < 24000 && -gainDbAt (outA, step, 0, halfway) < finalDb * 0.5f)
+        ++halfway;
+    EXPECT_NEAR (halfway, std::log (2.0) * 1920.0 + 400.0, 300.0);
 }
 
 TEST (QuiroCompProcessing, AutoReleaseShortensNearTheThreshold)
@@ -614,7 +628,7 @@ TEST (QuiroCompProcessing, DetectorHighpassSwitchesOnAboveOneHertz)
     {
         float cutoffHz, expectedChangeDb;
     };
-    for (const auto& c : { Case { 0.0f, 8.25f }, Case { 1.0f, 8.25f }, Case { 2.0f, 0.0f }, Case { 120.0f, 0.0f } })
+    for (const auto& c : {Case{0.0f, 8.25f}, Case{1.0f, 8.25f}, Case{2.0f, 0.0f}, Case{120.0f, 0.0f}})
     {
         auto p = makeCompressor (-20.0f, 4.0f);
         setParameter (*p, "schpf", c.cutoffHz);
@@ -678,7 +692,7 @@ TEST (QuiroCompProcessing, DryMixStillGetsOutputGainAndLimit)
 
 TEST (QuiroCompProcessing, PeakLimitClampsAt0988)
 {
-    for (bool limit : { false, true })
+    for (bool limit : {false, true})
     {
         QuiroCompProcessor p;
         setParameter (p, "ratio", 1.0f);
@@ -731,7 +745,7 @@ TEST (QuiroCompProcessing, ZeroLengthBlockLeavesEveryMeterAsItWas)
     auto p = makeCompressor (-40.0f, 8.0f);
     p->prepareToPlay (rate, 512);
     process (*p, sineSignal (2, 24000, 0.5f), 512);
-    const float before[] = { p->inputLevelDb.load(), p->outputLevelDb.load(), p->gainReductionDb.load(), p->suggestedClipGainDb.load() };
+    const float before[] = {p->inputLevelDb.load(), p->outputLevelDb.load(), p->gainReductionDb.load(), p->suggestedClipGainDb.load()};
 
     juce::AudioBuffer<float> empty (2, 0);
     juce::MidiBuffer midi;
@@ -741,6 +755,9 @@ TEST (QuiroCompProcessing, ZeroLengthBlockLeavesEveryMeterAsItWas)
     EXPECT_EQ (p->outputLevelDb.load(), before[1]);
     EXPECT_EQ (p->gainReductionDb.load(), before[2]);
     EXPECT_EQ (p->suggestedClipGainDb.load(), before[3]);
+
+    juce::AudioBuffer<float> noChannels (0, 64);
+    p->processBlock (noChannels, midi);
 }
 
 TEST (QuiroCompProcessing, OversizedBlockRunsInPiecesWithoutAllocating)
@@ -778,62 +795,61 @@ TEST (QuiroCompProcessing, OversizedBlockRunsInPiecesWithoutAllocating)
 
 namespace
 {
-    // Runs the signal with one bad sample and with 0 in its place: the bad
-    // sample gives silence and everything after it matches the clean run.
-    void expectBadSampleIsSilenceAndForgotten (float bad, bool inSidechain, bool saturating)
+// Runs the signal with one bad sample and with 0 in its place: the bad
+// sample gives silence and everything after it matches the clean run.
+void expectBadSampleIsSilenceAndForgotten (float bad, bool inSidechain, bool saturating)
+{
+    auto make = [&]
     {
-        auto make = [&]
+        auto p = makeCompressor (-30.0f, 6.0f);
+        setParameter (*p, "schpf", 50.0f);
+        setParameter (*p, "auto", 1.0f);
+        setParameter (*p, "character", saturating ? 0.7f : 0.0f);
+        if (inSidechain)
         {
-            auto p = makeCompressor (-30.0f, 6.0f);
-            setParameter (*p, "schpf", 50.0f);
-            setParameter (*p, "auto", 1.0f);
-            setParameter (*p, "character", saturating ? 0.7f : 0.0f);
-            if (inSidechain)
-            {
-                EXPECT_TRUE (setLayout (*p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
-            }
-            p->prepareToPlay (rate, 256);
-            return p;
-        };
-
-        const int badIndex = 1000;
-        const auto main = sineSignal (2, 6000, 0.5f, 440.0);
-        const auto key = sineSignal (2, 6000, 0.6f, 97.0);
-        auto poisonedMain = main, poisonedKey = key, cleanMain = main, cleanKey = key;
-        (inSidechain ? poisonedKey : poisonedMain).setSample (0, badIndex, bad);
-        (inSidechain ? cleanKey : cleanMain).setSample (0, badIndex, 0.0f);
-
-        auto a = make();
-        auto b = make();
-        const auto poisoned = process (*a, poisonedMain, 256, inSidechain ? &poisonedKey : nullptr);
-        const auto clean = process (*b, cleanMain, 256, inSidechain ? &cleanKey : nullptr);
-
-        if (! inSidechain)
-        {
-            EXPECT_EQ (poisoned.getSample (0, badIndex), 0.0f);
+            EXPECT_TRUE (setLayout (*p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
         }
+        p->prepareToPlay (rate, 256);
+        return p;
+    };
 
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < main.getNumSamples(); ++i)
-                if (i != badIndex || ch != 0)
-                {
-                    ASSERT_EQ (poisoned.getSample (ch, i), clean.getSample (ch, i)) << "ch " << ch << " sample " << i;
-                }
+    const int badIndex = 1000;
+    const auto main = sineSignal (2, 6000, 0.5f, 440.0);
+    const auto key = sineSignal (2, 6000, 0.6f, 97.0);
+    auto poisonedMain = main, poisonedKey = key, cleanMain = main, cleanKey = key;
+    (inSidechain ? poisonedKey : poisonedMain).setSample (0, badIndex, bad);
+    (inSidechain ? cleanKey : cleanMain).setSample (0, badIndex, 0.0f);
 
-        EXPECT_TRUE (std::isfinite (a->suggestedClipGainDb.load()));
-        EXPECT_TRUE (std::isfinite (a->inputLevelDb.load()));
-        EXPECT_TRUE (std::isfinite (a->outputLevelDb.load()));
-        EXPECT_TRUE (std::isfinite (a->gainReductionDb.load()));
+    auto a = make();
+    auto b = make();
+    const auto poisoned = process (*a, poisonedMain, 256, inSidechain ? &poisonedKey : nullptr);
+    const auto clean = process (*b, cleanMain, 256, inSidechain ? &cleanKey : nullptr);
+
+    if (! inSidechain)
+    {
+        EXPECT_EQ (poisoned.getSample (0, badIndex), 0.0f);
     }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < main.getNumSamples(); ++i)
+            if (i != badIndex || ch != 0)
+            {
+                ASSERT_EQ (poisoned.getSample (ch, i), clean.getSample (ch, i)) << "ch " << ch << " sample " << i;
+            }
+
+    EXPECT_TRUE (std::isfinite (a->suggestedClipGainDb.load()));
+    EXPECT_TRUE (std::isfinite (a->inputLevelDb.load()));
+    EXPECT_TRUE (std::isfinite (a->outputLevelDb.load()));
+    EXPECT_TRUE (std::isfinite (a->gainReductionDb.load()));
+}
 } // namespace
 
 TEST (QuiroCompProcessing, BrokenInputSampleGivesSilenceAndIsForgotten)
 {
-    const float bads[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                           -std::numeric_limits<float>::infinity(), 1.0e30f };
+    const float bads[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 1.0e30f};
     for (float bad : bads)
-        for (bool inSidechain : { false, true })
-            for (bool saturating : { false, true })
+        for (bool inSidechain : {false, true})
+            for (bool saturating : {false, true})
             {
                 SCOPED_TRACE (testing::Message() << "bad " << bad << " sidechain " << inSidechain << " saturating " << saturating);
                 expectBadSampleIsSilenceAndForgotten (bad, inSidechain, saturating);

@@ -70,7 +70,7 @@ namespace
                 return;
 
             if (! isXDisplayAvailable())
-                GTEST_SKIP() << "no X display: run the bench under xvfb-run";
+                FAIL() << "no X display: run the bench under xvfb-run (scripts/test.sh does)";
 
             instance = loadHostedInstance (module());
             ASSERT_NE (instance, nullptr);

@@ -42,7 +42,39 @@ namespace
         row.latencySamples = noLatency();
         row.tailSeconds = 0.0;
         row.hasSidechain = true;
-        row.editorSize = std::nullopt; // generic editor until the real one lands (900 x 570)
+        row.editorSize = std::make_pair (900, 570);
+        return row;
+    }
+
+    ModuleExpectations quiroClip()
+    {
+        ModuleExpectations row;
+        row.name = "QuiroClip";
+        row.manufacturerCode = "Vkal";
+        row.pluginCode = "QrCl";
+        row.version = "1.0.0";
+        row.parameters = {
+            { "clip", "Clip", " dB" },
+            { "ceiling", "Ceiling", " dB" },
+            { "shape", "Character" },
+            { "mix", "Mix" },
+            { "output", "Output", " dB" },
+        };
+        row.programNames = { "Transparent Peak Control",
+                             "Drum Bus",
+                             "Kick Control",
+                             "Snare Punch",
+                             "Bass Control",
+                             "Mix Bus Gentle",
+                             "Mastering Light",
+                             "Warm Clip",
+                             "Dense Clip" };
+        // The 4x half-band IIR oversampler's delay, rounded; it does not
+        // depend on the sample rate.
+        row.latencySamples = [] (double) { return 5; };
+        row.tailSeconds = 0.0;
+        row.hasSidechain = false;
+        row.editorSize = std::nullopt; // JUCE's generic editor for now
         return row;
     }
 
@@ -105,7 +137,7 @@ namespace
 
 const std::vector<ModuleExpectations>& getModuleExpectations()
 {
-    static const std::vector<ModuleExpectations> rows { quiroComp(), quiroEQ() };
+    static const std::vector<ModuleExpectations> rows { quiroEQ(), quiroClip(), quiroComp() };
     return rows;
 }
 

@@ -16,7 +16,7 @@ struct ModuleExpectations
     {
         juce::String id;    // the tree's parameter ID, hashed into the VST3 ParamID
         juce::String name;  // the title the host shows
-        juce::String label; // the units the host shows next to the value, often empty
+        juce::String label = {}; // the units the host shows next to the value, often empty
     };
 
     juce::String name;             // product name; the bundle is "<name>.vst3"
