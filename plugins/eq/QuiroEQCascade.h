@@ -510,6 +510,38 @@ inline float finitePeak (const float* samples, int count) noexcept
     return peak;
 }
 
+// Largest magnitude among the samples, or a non-finite value when one of
+// them is not finite.
+inline float peakOrNonFinite (const float* samples, int count) noexcept
+{
+    int i = 0;
+    float peak = 0.0f;
+#if QUIRO_EQ_SSE2
+    const auto signBit = _mm_set1_ps (-0.0f);
+    auto peaks = _mm_setzero_ps();
+    auto unordered = _mm_setzero_ps();
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto v = _mm_loadu_ps (samples + i);
+        peaks = _mm_max_ps (peaks, _mm_andnot_ps (signBit, v));
+        unordered = _mm_or_ps (unordered, _mm_cmpunord_ps (v, v));
+    }
+    if (_mm_movemask_ps (unordered) != 0)
+        return std::numeric_limits<float>::quiet_NaN();
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, peaks);
+    peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+#endif
+    for (; i < count; ++i)
+    {
+        const auto magnitude = std::abs (samples[i]);
+        if (! (magnitude <= std::numeric_limits<float>::max()))
+            return magnitude;
+        peak = std::max (peak, magnitude);
+    }
+    return peak;
+}
+
 inline bool allFinite (const float* samples, int count) noexcept
 {
     int i = 0;

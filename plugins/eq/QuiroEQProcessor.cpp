@@ -1,7 +1,5 @@
 #include "QuiroEQProcessor.h"
 
-#include "QuiroEQCascade.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -521,8 +519,8 @@ void QuiroEQProcessor::filterBlock (juce::AudioBuffer<float>& io,
     const bool runStereo = numActiveChannels == 2 && numActive[0] == numActive[1] && active[0] == active[1];
     const int numRuns = runStereo ? 1 : numActiveChannels;
 
-    quiroeq::CascadeRun<StereoLane> stereoRun;
-    std::array<quiroeq::CascadeRun<double>, numChannels> monoRuns;
+    auto& stereoRun = stereoCascade;
+    auto& monoRuns = channelCascades;
 
     const auto filtersOf = [this, &active] (int firstChannel, int lanes, int k)
     {
@@ -564,7 +562,7 @@ void QuiroEQProcessor::filterBlock (juce::AudioBuffer<float>& io,
         for (int c = 0; c < numRuns; ++c)
             load (monoRuns[static_cast<size_t> (c)], c, 1);
 
-    std::array<bool, numChannels> cleared{};
+    std::array<bool, numChannels> clearedChannels{};
     double gains[pieceLength];
     double mixes[pieceLength];
     float input[numChannels][pieceLength]; // the piece's input, kept for a replay after a non-finite output
@@ -587,7 +585,7 @@ void QuiroEQProcessor::filterBlock (juce::AudioBuffer<float>& io,
         for (int c = 0; c < numActiveChannels; ++c)
             std::copy_n (io.getReadPointer (c, pieceStart), length, input[c]);
 
-        const auto runPiece = [&] (auto& run, int firstChannel)
+        const auto runPiece = [&] (auto& run, int firstChannel, int lanes)
         {
             const int secondChannel = runStereo ? 1 : firstChannel;
             const quiroeq::FramePointers frames{input[firstChannel],
@@ -596,53 +594,59 @@ void QuiroEQProcessor::filterBlock (juce::AudioBuffer<float>& io,
                                                 io.getWritePointer (secondChannel, pieceStart),
                                                 gains,
                                                 mixes};
-            const auto before = run;
             quiroeq::runCascade (path, run, frames, length);
 
-            if (quiroeq::allFinite (frames.outLeft, length) && quiroeq::allFinite (frames.outRight, length))
-                return;
+            std::array<float, numChannels> peaks{};
+            for (int lane = 0; lane < lanes; ++lane)
+                peaks[static_cast<size_t> (lane)] = quiroeq::peakOrNonFinite (io.getReadPointer (firstChannel + lane, pieceStart), length);
 
-            // Rare: replay the piece in frame order, stopping at each bad frame.
-            run = before;
-            for (int i = 0; i < length;)
+            if (! std::isfinite (peaks[0] + peaks[1]))
             {
-                i = quiroeq::runCascadeChecked (path, run, frames, i, length);
-                if (i < length)
+                // Rare: start the piece again from the stored states and run it
+                // in frame order, stopping at each bad frame.
+                load (run, firstChannel, lanes);
+                for (int i = 0; i < length;)
                 {
-                    const auto lanes = quiroeq::recoverNonFiniteFrame (run, frames.outLeft, frames.outRight, i);
-                    for (int lane = 0; lane < 2; ++lane)
-                        if ((lanes & (1u << lane)) != 0)
-                            cleared[static_cast<size_t> (firstChannel + lane)] = true;
-                    ++i;
+                    i = quiroeq::runCascadeChecked (path, run, frames, i, length);
+                    if (i < length)
+                    {
+                        const auto cleared = quiroeq::recoverNonFiniteFrame (run, frames.outLeft, frames.outRight, i);
+                        for (int lane = 0; lane < lanes; ++lane)
+                            if ((cleared & (1u << lane)) != 0)
+                                clearedChannels[static_cast<size_t> (firstChannel + lane)] = true;
+                        ++i;
+                    }
                 }
+
+                for (int lane = 0; lane < lanes; ++lane)
+                    peaks[static_cast<size_t> (lane)] = quiroeq::finitePeak (io.getReadPointer (firstChannel + lane, pieceStart), length);
+            }
+
+            store (run, firstChannel, lanes);
+            for (int lane = 0; lane < lanes; ++lane)
+            {
+                auto& peak = outputPeaks[static_cast<size_t> (firstChannel + lane)];
+                peak = std::max (peak, peaks[static_cast<size_t> (lane)]);
             }
         };
 
         if (runStereo)
-            runPiece (stereoRun, 0);
+            runPiece (stereoRun, 0, 2);
         else
             for (int c = 0; c < numRuns; ++c)
-                runPiece (monoRuns[static_cast<size_t> (c)], c);
+                runPiece (monoRuns[static_cast<size_t> (c)], c, 1);
 
         for (int c = 0; c < numActiveChannels; ++c)
         {
-            auto& in = inputPeaks[static_cast<size_t> (c)];
-            auto& out = outputPeaks[static_cast<size_t> (c)];
-            in = std::max (in, quiroeq::finitePeak (input[c], length));
-            out = std::max (out, quiroeq::finitePeak (io.getReadPointer (c, pieceStart), length));
+            auto& peak = inputPeaks[static_cast<size_t> (c)];
+            peak = std::max (peak, quiroeq::finitePeak (input[c], length));
         }
     }
-
-    if (runStereo)
-        store (stereoRun, 0, 2);
-    else
-        for (int c = 0; c < numRuns; ++c)
-            store (monoRuns[static_cast<size_t> (c)], c, 1);
 
     // A cleared channel also loses the states of the filters that did not run.
     for (int c = 0; c < numActiveChannels; ++c)
     {
-        if (! cleared[static_cast<size_t> (c)])
+        if (! clearedChannels[static_cast<size_t> (c)])
             continue;
 
         for (int b = 0; b < numBands; ++b)

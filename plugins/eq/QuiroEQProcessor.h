@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuiroEQBandDesign.h"
+#include "QuiroEQCascade.h"
 #include "QuiroEQPresets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -113,6 +114,10 @@ private:
     std::atomic<float>* soloParameter = nullptr;
     std::atomic<float>* analyzerParameter = nullptr;
     std::atomic<float>* analyzerModeParameter = nullptr;
+
+    // Working copies of the running bands, kept here so no block builds them anew.
+    quiroeq::CascadeRun<quiroeq::StereoLane> stereoCascade;
+    std::array<quiroeq::CascadeRun<double>, numChannels> channelCascades;
 
     void updateFilters (int bandCount, int stepLength);
     void pushAnalyzerSamples (const juce::AudioBuffer<float>& input);
