@@ -77,11 +77,67 @@ namespace
         row.editorSize = std::nullopt; // JUCE's generic editor for now
         return row;
     }
+
+    ModuleExpectations quiroEQ()
+    {
+        ModuleExpectations row;
+        row.name = "QuiroEQ";
+        row.manufacturerCode = "Vesk";
+        row.pluginCode = "QrEq";
+        row.version = "1.0.0";
+
+        // Five parameters per band and channel, left then right, then six
+        // mono switches and the globals.
+        for (const char* channel : { "l", "r" })
+        {
+            for (int n = 1; n <= 6; ++n)
+            {
+                const auto prefix = "b" + juce::String (n) + channel;
+                const auto side = juce::String (channel) == "l" ? " Left" : " Right";
+                row.parameters.push_back ({ prefix + "on", "Band " + juce::String (n) + side + " Enable", {} });
+                row.parameters.push_back ({ prefix + "type", "Band Type", {} });
+                row.parameters.push_back ({ prefix + "freq", "Frequency", " Hz" });
+                row.parameters.push_back ({ prefix + "gain", "Gain", " dB" });
+                row.parameters.push_back ({ prefix + "q", "Q", {} });
+            }
+        }
+
+        for (int n = 1; n <= 6; ++n)
+            row.parameters.push_back ({ "b" + juce::String (n) + "mono", "Band " + juce::String (n) + " Mono", {} });
+
+        row.parameters.push_back ({ "output", "Output", " dB" });
+        row.parameters.push_back ({ "bandcount", "Band Count", {} });
+        row.parameters.push_back ({ "channel", "Channel", {} });
+        row.parameters.push_back ({ "solo", "Band Solo", {} });
+        row.parameters.push_back ({ "analyzer", "Analyzer", {} });
+        row.parameters.push_back ({ "analyzermode", "Analyzer Mode", {} });
+
+        row.programNames = { "Clean Vocal",
+                             "Vocal Presence",
+                             "Remove Mud",
+                             "Air & Clarity",
+                             "Telephone Cleanup",
+                             "Kick Shape",
+                             "Snare Presence",
+                             "Drum Bus Cleanup",
+                             "Acoustic Guitar",
+                             "Electric Guitar Cleanup",
+                             "Bass Definition",
+                             "Piano Balance",
+                             "Gentle Balance",
+                             "Low-End Cleanup",
+                             "High-End Polish" };
+        row.latencySamples = noLatency();
+        row.tailSeconds = 0.0;
+        row.hasSidechain = false;
+        row.editorSize = std::nullopt; // generic editor until the real one lands
+        return row;
+    }
 } // namespace
 
 const std::vector<ModuleExpectations>& getModuleExpectations()
 {
-    static const std::vector<ModuleExpectations> rows { quiroClip(), quiroComp() };
+    static const std::vector<ModuleExpectations> rows { quiroEQ(), quiroClip(), quiroComp() };
     return rows;
 }
 
