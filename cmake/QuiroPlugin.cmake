@@ -20,6 +20,7 @@ function(quiro_add_plugin target)
         VERSION "${ARG_VERSION}"
         DESCRIPTION "${ARG_NAME}"
         COMPANY_NAME "VESKAR AUDIO"
+        BUNDLE_ID "com.veskaraudio.${ARG_NAME}"
         COMPANY_WEBSITE ""
         COMPANY_EMAIL ""
         PLUGIN_MANUFACTURER_CODE "${ARG_MANUFACTURER_CODE}"
