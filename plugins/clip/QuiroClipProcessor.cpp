@@ -1,5 +1,7 @@
 #include "QuiroClipProcessor.h"
 
+#include "QuiroProcessorState.h"
+
 #include <cmath>
 
 namespace
@@ -124,30 +126,18 @@ void QuiroClipProcessor::applyFactoryPreset (int index)
 
 void QuiroClipProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
-    state.setProperty ("program", currentProgram.load(), nullptr);
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    QuiroProcessorState::save (parameters, currentProgram.load(), destData);
 }
 
 void QuiroClipProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
-        return;
-
-    const auto tree = juce::ValueTree::fromXml (*xml);
-    parameters.replaceState (tree);
-    const int program = tree.getProperty ("program", 0);
-    currentProgram.store (juce::jlimit (0, numFactoryPresets - 1, program));
+    if (const auto program = QuiroProcessorState::restore (parameters, data, sizeInBytes, numFactoryPresets))
+        currentProgram.store (*program);
 }
 
 bool QuiroClipProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    const auto input = layouts.getMainInputChannelSet();
-    const auto output = layouts.getMainOutputChannelSet();
-    return input == output
-           && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
+    return QuiroProcessorState::isLayoutSupported (layouts);
 }
 
 //==============================================================================

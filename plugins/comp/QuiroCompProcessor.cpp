@@ -1,5 +1,7 @@
 #include "QuiroCompProcessor.h"
 
+#include "QuiroProcessorState.h"
+
 #include "QuiroCompEditor.h"
 #include "QuiroCompFastMath.h"
 
@@ -914,45 +916,18 @@ const juce::String QuiroCompProcessor::getProgramName (int index)
 //==============================================================================
 void QuiroCompProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
-    state.setProperty ("program", currentProgram.load(), nullptr);
-
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    QuiroProcessorState::save (parameters, currentProgram.load(), destData);
 }
 
 void QuiroCompProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
-        return;
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
-        return;
-
-    const auto restored = juce::ValueTree::fromXml (*xml);
-    parameters.replaceState (restored);
-
-    const int program = restored.getProperty ("program", 0);
-    currentProgram.store (juce::jlimit (0, numFactoryPresets - 1, program));
+    if (const auto program = QuiroProcessorState::restore (parameters, data, sizeInBytes, numFactoryPresets))
+        currentProgram.store (*program);
 }
 
 bool QuiroCompProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    const auto mainOut = layouts.getMainOutputChannelSet();
-    if (layouts.getMainInputChannelSet() != mainOut)
-        return false;
-
-    if (mainOut != juce::AudioChannelSet::mono() && mainOut != juce::AudioChannelSet::stereo())
-        return false;
-
-    if (layouts.inputBuses.size() > 1)
-    {
-        const auto sidechain = layouts.getChannelSet (true, 1);
-        return sidechain.isDisabled() || sidechain == juce::AudioChannelSet::mono() || sidechain == juce::AudioChannelSet::stereo();
-    }
-
-    return true;
+    return QuiroProcessorState::isLayoutSupported (layouts);
 }
 
 //==============================================================================

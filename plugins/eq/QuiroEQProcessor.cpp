@@ -1,5 +1,7 @@
 #include "QuiroEQProcessor.h"
 
+#include "QuiroProcessorState.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -274,32 +276,18 @@ const juce::String QuiroEQProcessor::getProgramName (int index)
 
 void QuiroEQProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
-    state.setProperty ("program", currentProgram.load(), nullptr);
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    QuiroProcessorState::save (parameters, currentProgram.load(), destData);
 }
 
 void QuiroEQProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
-        return;
-
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
-
-    // Read as a double so that a huge or non-numeric value clamps instead of
-    // overflowing the conversion.
-    const auto stored = static_cast<double> (parameters.state.getProperty ("program", 0));
-    const auto program = std::isfinite (stored) ? juce::jlimit (0.0, static_cast<double> (numFactoryPresets - 1), stored) : 0.0;
-    currentProgram.exchange (static_cast<int> (program));
+    if (const auto program = QuiroProcessorState::restore (parameters, data, sizeInBytes, numFactoryPresets))
+        currentProgram.store (*program);
 }
 
 bool QuiroEQProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    const auto input = layouts.getMainInputChannelSet();
-    const auto output = layouts.getMainOutputChannelSet();
-    return input == output && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
+    return QuiroProcessorState::isLayoutSupported (layouts);
 }
 
 juce::AudioProcessorEditor* QuiroEQProcessor::createEditor()

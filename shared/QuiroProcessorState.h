@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <optional>
+
+// What every processor of the series stores and accepts the same way: the
+// parameter tree plus the current program index as JUCE binary XML, and the
+// bus layouts (matching mono or stereo main buses, an optional side-chain
+// that is disabled, mono or stereo).
+namespace QuiroProcessorState
+{
+    inline void save (juce::AudioProcessorValueTreeState& parameters, int currentProgram, juce::MemoryBlock& destData)
+    {
+        auto state = parameters.copyState();
+        state.setProperty ("program", currentProgram, nullptr);
+
+        if (auto xml = state.createXml())
+            juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+    }
+
+    // Replaces the tree from a block that save() wrote and returns the stored
+    // program index clamped to the table; a block that isn't ours changes
+    // nothing and returns nothing.
+    inline std::optional<int> restore (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes, int numPrograms)
+    {
+        if (data == nullptr)
+            return std::nullopt;
+
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+        if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+            return std::nullopt;
+
+        const auto restored = juce::ValueTree::fromXml (*xml);
+        parameters.replaceState (restored);
+
+        // Read as a double so that a huge or non-numeric value clamps instead
+        // of overflowing the conversion.
+        const auto stored = static_cast<double> (restored.getProperty ("program", 0));
+        const auto program = std::isfinite (stored) ? juce::jlimit (0.0, static_cast<double> (numPrograms - 1), stored) : 0.0;
+        return static_cast<int> (program);
+    }
+
+    inline bool isLayoutSupported (const juce::AudioProcessor::BusesLayout& layouts)
+    {
+        const auto mono = juce::AudioChannelSet::mono();
+        const auto stereo = juce::AudioChannelSet::stereo();
+        const auto mainOut = layouts.getMainOutputChannelSet();
+
+        if (layouts.getMainInputChannelSet() != mainOut || (mainOut != mono && mainOut != stereo))
+            return false;
+
+        if (layouts.inputBuses.size() < 2)
+            return true;
+
+        const auto sidechain = layouts.getChannelSet (true, 1);
+        return sidechain.isDisabled() || sidechain == mono || sidechain == stereo;
+    }
+} // namespace QuiroProcessorState
