@@ -215,23 +215,40 @@ TEST (QuiroCompFrame, BusesAndLayouts)
 //==============================================================================
 TEST (QuiroCompFrame, FactoryPresetsWriteTheirTenValues)
 {
-    const char* names[] = {"Clean Vocal", "Gentle Bus", "Punchy Drums", "Opto Bass", "Transparent", "Parallel Crush", "Vocal Leveler", "Master Glue", "Upward Detail", "Peak Catcher"};
+    // Written out independently of the processor's own table, so a wrong
+    // value there shows up here.
+    struct Expected
+    {
+        const char* name;
+        float threshold, ratio, attack, release, makeup, mix, trim, autoRelease, mode, warm;
+    };
+    const Expected expected[] = {
+        { "Clean Vocal", -20, 2.5f, 8, 180, 2, 1, 0, 1, 1, 1 },
+        { "Gentle Bus", -12, 2, 25, 350, 1, 1, 0, 1, 0, 0 },
+        { "Punchy Drums", -16, 4, 4, 90, 3, 1, 0, 0, 0, 0 },
+        { "Opto Bass", -18, 3, 18, 420, 2, 1, 0, 1, 1, 1 },
+        { "Transparent", -10, 1.6f, 35, 500, 0, 1, 0, 1, 0, 0 },
+        { "Parallel Crush", -28, 8, 2, 80, 5, 1, 0, 0, 0, 1 },
+        { "Vocal Leveler", -24, 2, 12, 260, 3, 1, 0, 1, 1, 1 },
+        { "Master Glue", -8, 1.5f, 40, 600, 1, 1, 0, 1, 0, 0 },
+        { "Upward Detail", -30, 0.72f, 20, 350, 0, 1, 0, 1, 1, 0 },
+        { "Peak Catcher", -6, 12, 0.5f, 55, 0, 1, 0, 0, 0, 0 },
+    };
 
     QuiroCompProcessor p;
-    const auto& presets = QuiroCompProcessor::getFactoryPresets();
-    ASSERT_EQ (presets.size(), 10u);
+    ASSERT_EQ (QuiroCompProcessor::getFactoryPresets().size(), std::size (expected));
 
     for (int index = 0; index < 10; ++index)
     {
-        SCOPED_TRACE (index);
-        EXPECT_STREQ (presets[(size_t) index].name, names[index]);
+        const auto& e = expected[index];
+        SCOPED_TRACE (e.name);
+        EXPECT_EQ (p.getProgramName (index), juce::String (e.name));
         p.applyFactoryPreset (index);
         EXPECT_EQ (p.getCurrentProgram(), index);
-        for (size_t k = 0; k < QuiroCompProcessor::presetParameterIds.size(); ++k)
-            EXPECT_NEAR (parameterValue (p, QuiroCompProcessor::presetParameterIds[k]), presets[(size_t) index].values[k], 1.0e-4f)
-                << QuiroCompProcessor::presetParameterIds[k];
-        EXPECT_FLOAT_EQ (parameterValue (p, "mix"), 1.0f);
-        EXPECT_FLOAT_EQ (parameterValue (p, "trim"), 0.0f);
+
+        const std::pair<const char*, float> values[] = { { "threshold", e.threshold }, { "ratio", e.ratio }, { "attack", e.attack }, { "release", e.release }, { "makeup", e.makeup }, { "mix", e.mix }, { "trim", e.trim }, { "auto", e.autoRelease }, { "mode", e.mode }, { "warm", e.warm } };
+        for (const auto& [id, value] : values)
+            EXPECT_NEAR (parameterValue (p, id), value, 1.0e-4f) << id;
     }
 }
 
