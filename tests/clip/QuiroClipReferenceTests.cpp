@@ -1,0 +1,171 @@
+// The processor's loop is arranged for speed; this checks a mono instance
+// against a plain step-by-step reading of the clipper, every constant
+// written out, on the same JUCE oversampler and delay line.
+#include "ClipTestHelpers.h"
+#include "MusicSignal.h"
+
+using namespace clipTest;
+
+namespace
+{
+struct Ref
+{
+    std::unique_ptr<juce::dsp::Oversampling<float>> os;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dd{128};
+    juce::AudioBuffer<float> dry;
+    juce::SmoothedValue<float> drv, ceil, mix, out, comp;
+    float hE = 0, sE = 0, coef = 0, held = 0, hold = 0, inM = -60, outM = -60;
+    double fs = 0;
+    int L = 0;
+    void prepare (double r, int N, int C, float mixNow)
+    {
+        fs = r;
+        os = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) C, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, true);
+        os->initProcessing ((size_t) N);
+        L = (int) std::round (os->getLatencyInSamples());
+        dd.prepare ({r, (juce::uint32) N, (juce::uint32) C});
+        dd.setDelay ((float) L);
+        dd.reset();
+        dry.setSize (C, N);
+        for (auto* s : {&drv, &ceil, &mix, &out})
+            s->reset (r, 0.015);
+        drv.setCurrentAndTargetValue (1);
+        ceil.setCurrentAndTargetValue (1);
+        out.setCurrentAndTargetValue (1);
+        mix.setCurrentAndTargetValue (mixNow);
+        comp.reset (4 * r, 0.5);
+        comp.setCurrentAndTargetValue (1);
+        coef = 1.0f - std::exp (-1.0f / ((float) r * 0.75f * 4.0f));
+    }
+    float clipDb = 0;
+    void process (juce::AudioBuffer<float>& b, float clip, float ceilingDb, float S, float m, float outDb)
+    {
+        const int K = b.getNumChannels(), n = b.getNumSamples();
+        float Pin = 0, Pout = 0;
+        for (int k = 0; k < K; ++k)
+            for (int i = 0; i < n; ++i)
+            {
+                float x = b.getSample (k, i);
+                Pin = std::max (Pin, std::abs (x));
+                dry.setSample (k, i, dd.popSample (k));
+                dd.pushSample (k, x);
+            }
+        drv.setTargetValue (juce::Decibels::decibelsToGain (clip));
+        ceil.setTargetValue (juce::Decibels::decibelsToGain (ceilingDb));
+        mix.setTargetValue (m);
+        out.setTargetValue (juce::Decibels::decibelsToGain (outDb));
+        juce::dsp::AudioBlock<float> blk (b);
+        auto up = os->processSamplesUp (blk);
+        drv.skip (n);
+        ceil.skip (n);
+        const float G = drv.getCurrentValue(), T = ceil.getCurrentValue();
+        float E = 0;
+        for (int k = 0; k < K; ++k)
+            for (size_t i = 0; i < up.getNumSamples(); ++i)
+            {
+                float d = G * up.getSample (k, (int) i);
+                E = std::max (E, std::abs (d) - T);
+                float v = d / std::max (T, 0.0001f);
+                float hard = juce::jlimit (-1.0f, 1.0f, v);
+                float y;
+                if (S <= 0.0001f)
+                    y = hard;
+                else
+                {
+                    float p = 8 - 6 * S;
+                    float soft = v / std::pow (1 + std::pow (std::abs (v), p), 1 / p);
+                    float s = hard + (soft - hard) * S;
+                    hE += (hard * hard - hE) * coef;
+                    sE += (s * s - sE) * coef;
+                    float R = juce::jlimit (1.0f, std::pow (10.0f, 0.2f), std::sqrt ((hE + 1e-7f) / (sE + 1e-7f)));
+                    comp.setTargetValue (R);
+                    float c = comp.getNextValue();
+                    float t = juce::jlimit (0.0f, 1.0f, (std::abs (v) - 0.5f) * 2.0f);
+                    float boost = juce::Decibels::decibelsToGain (S * 0.65f * t);
+                    y = boost * c * s;
+                }
+                up.setSample (k, (int) i, y * T);
+            }
+        os->processSamplesDown (blk);
+        for (int i = 0; i < n; ++i)
+        {
+            float mm = mix.getNextValue(), o = out.getNextValue();
+            for (int k = 0; k < K; ++k)
+            {
+                float w = juce::jlimit (-T, T, b.getSample (k, i));
+                float y = ((1 - mm) * dry.getSample (k, i) + mm * w) * o;
+                b.setSample (k, i, y);
+                Pout = std::max (Pout, std::abs (y));
+            }
+        }
+        float dt = (float) n / (float) fs;
+        auto lvl = [] (float P)
+        { return P <= 0 ? -60.0f : std::max (-60.0f, 20 * std::log10 (P)); };
+        inM = QuiroClipProcessor::smoothMeterLevel (dt, inM, lvl (Pin));
+        outM = QuiroClipProcessor::smoothMeterLevel (dt, outM, lvl (Pout));
+        float A = E <= 0 ? 0 : std::max (-100.0f, 20 * std::log10 ((T + E) / T));
+        if (A >= held)
+        {
+            hold = 2;
+            held = A;
+        }
+        else
+        {
+            hold -= dt;
+            if (hold <= 0)
+                held = std::max (0.0f, held - 2.5f * dt);
+        }
+        clipDb = held;
+    }
+};
+} // namespace
+TEST (QuiroClipReference, MonoInstanceMatchesTheStepByStepClipper)
+{
+    for (float S : {0.0f, 0.3f, 1.0f})
+    {
+        QuiroClipProcessor p;
+        juce::AudioProcessor::BusesLayout mono;
+        mono.inputBuses.add (juce::AudioChannelSet::mono());
+        mono.outputBuses.add (juce::AudioChannelSet::mono());
+        ASSERT_TRUE (p.setBusesLayout (mono));
+        setParameter (p, "clip", 9.0f);
+        setParameter (p, "ceiling", -3.0f);
+        setParameter (p, "shape", S);
+        setParameter (p, "mix", 0.8f);
+        setParameter (p, "output", -2.0f);
+        p.prepareToPlay (48000, 512);
+        Ref r;
+        r.prepare (48000, 512, 1, rawValue (p, "mix"));
+        auto sig = makeMusicSignal (48000.0, 48000);
+        juce::AudioBuffer<float> a (1, 48000), b (1, 48000);
+        a.copyFrom (0, 0, sig, 0, 0, 48000);
+        b.makeCopyOf (a);
+        juce::MidiBuffer midi;
+        int mism = 0;
+        float maxd = 0;
+        for (int pos = 0; pos < 48000; pos += 480)
+        {
+            if (pos == 24000)
+            {
+                setParameter (p, "clip", 15.0f);
+                setParameter (p, "output", 1.0f);
+                setParameter (p, "mix", 0.5f);
+            }
+            juce::AudioBuffer<float> va (a.getArrayOfWritePointers(), 1, pos, 480), vb (b.getArrayOfWritePointers(), 1, pos, 480);
+            p.processBlock (va, midi);
+            r.process (vb, rawValue (p, "clip"), rawValue (p, "ceiling"), rawValue (p, "shape"), rawValue (p, "mix"), rawValue (p, "output"));
+            ASSERT_EQ (p.inputLevelDb.load(), r.inM) << pos;
+            ASSERT_EQ (p.outputLevelDb.load(), r.outM) << pos;
+            ASSERT_EQ (p.clipAmountDb.load(), r.clipDb) << pos;
+        }
+        for (int i = 0; i < 48000; ++i)
+        {
+            float d = std::abs (a.getSample (0, i) - b.getSample (0, i));
+            if (d > 0)
+                ++mism;
+            maxd = std::max (maxd, d);
+        }
+        EXPECT_LE (maxd, 1.0e-6f) << "shape " << S << ", " << mism << " samples differ";
+        EXPECT_FLOAT_EQ (p.getCompensationGain(), r.comp.getCurrentValue()) << "shape " << S;
+    }
+}
