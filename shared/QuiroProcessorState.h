@@ -32,7 +32,17 @@ namespace QuiroProcessorState
         if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
             return std::nullopt;
 
-        const auto restored = juce::ValueTree::fromXml (*xml);
+        auto restored = juce::ValueTree::fromXml (*xml);
+
+        // A root that matched only without regard to case takes the tree's own
+        // type, so that later saves still write the type the tree was made with.
+        if (restored.getType() != parameters.state.getType())
+        {
+            juce::ValueTree renamed (parameters.state.getType());
+            renamed.copyPropertiesAndChildrenFrom (restored, nullptr);
+            restored = renamed;
+        }
+
         parameters.replaceState (restored);
 
         // Read as a double so that a huge or non-numeric value clamps instead

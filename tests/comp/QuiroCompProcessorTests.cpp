@@ -416,6 +416,13 @@ TEST (QuiroCompState, RootTagMatchesWithoutRegardToCase)
     p.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (p.getCurrentProgram(), 4);
     EXPECT_FLOAT_EQ (parameterValue (p, "threshold"), -41.0f);
+
+    // What it saves afterwards is rooted at "STATE" again.
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), juce::String ("STATE"));
 }
 #endif
 
