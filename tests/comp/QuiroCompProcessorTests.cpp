@@ -1,5 +1,5 @@
 #include "AllocationCounter.h"
-#include "QuiroCompFastMath.h"
+#include "QuiroFastMath.h"
 #include "QuiroCompProcessor.h"
 
 #include <gtest/gtest.h>
@@ -475,7 +475,7 @@ TEST (QuiroCompCurve, KneeIsSmoothAndRisesMonotonically)
 
 TEST (QuiroCompFastMath, AgreesWithTheLibraryToFloatRounding)
 {
-    namespace fm = quirocomp::fastmath;
+    namespace fm = QuiroFastMath;
     auto ulpsApart = [] (float value, double exact)
     {
         const float reference = static_cast<float> (exact);
