@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuiroBrokenInput.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -32,32 +34,9 @@ constexpr float nepersPerDecibel = 0.11512925464970229f;
 // the first-level cache.
 constexpr std::size_t subBlockCapacity = 64;
 
-// Non-finite samples, and finite ones so large (2^49, about 294 dB over
-// full scale) that their squares would overflow the filter and power
-// states, count as broken: they are read as 0 and give silence.
-inline bool isUsableSample (float x) noexcept
-{
-    return std::abs (x) < 562949953421312.0f; // 2^49
-}
-
-// Integer test on the exponent bits, so the loop vectorises.
-inline bool containsBrokenSamples (const float* samples, int numSamples) noexcept
-{
-    std::uint32_t flags = 0;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, samples + i, sizeof (bits));
-        flags |= (bits & 0x7f800000u) + 0x28000000u; // carries into bit 31 once the exponent reaches 2^49
-    }
-    return (flags & 0x80000000u) != 0;
-}
-
-inline void replaceBrokenSamplesWithZero (float* samples, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = isUsableSample (samples[i]) ? samples[i] : 0.0f;
-}
+using QuiroBrokenInput::containsBrokenSamples;
+using QuiroBrokenInput::isUsableSample;
+using QuiroBrokenInput::replaceBrokenSamplesWithZero;
 
 // The gain computer with its per-ratio constants worked out once.
 struct GainCurve
