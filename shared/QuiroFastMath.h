@@ -13,6 +13,7 @@
 //   tanh              within 6 ulp, 4 for |x| < 2
 //   pow               within 1 ulp, and exactly rounded but for values within
 //                     1e-9 of a halfway point (x >= 0, 1/16 <= p <= 16)
+//   pNormSoftClip     within 4 ulp of v / (1 + |v|^p)^(1/p) (1 <= p <= 16)
 // pow works in double precision inside, so that a large |p log x| does not
 // magnify the rounding of the log; the tests hold every bound against libm.
 #if defined(__GNUC__)
@@ -181,5 +182,20 @@ QUIRO_FAST_MATH_INLINE double exp2Wide (double y) noexcept
 QUIRO_FAST_MATH_INLINE float pow (float x, float p) noexcept
 {
     return static_cast<float> (exp2Wide (static_cast<double> (p) * log2Wide (x)));
+}
+
+//==========================================================================
+// v / (1 + |v|^p)^(1/p), the soft clip that approaches +-1, in single
+// precision. Written as m (1 + q)^(-1/p) with q = min(|v|, 1/|v|)^p <= 1
+// and m = v below 1, sign(v) above, so that neither power can overflow and
+// the error of q hardly reaches the result. For 1 <= p <= 16.
+QUIRO_FAST_MATH_INLINE float pNormSoftClip (float v, float p, float inverseP) noexcept
+{
+    const float magnitude = std::abs (v);
+    const float logMagnitude = log (std::max (magnitude, std::numeric_limits<float>::min()));
+    const float q = exp (-p * std::abs (logMagnitude));
+    const float root = expInRange (-log (1.0f + q) * inverseP);
+    const float scale = magnitude < 1.0f ? v : std::copysign (1.0f, v);
+    return scale * root;
 }
 } // namespace QuiroFastMath

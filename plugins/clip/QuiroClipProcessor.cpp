@@ -6,50 +6,50 @@
 
 namespace
 {
-    constexpr float minimumCeilingDivisor = 0.0001f;
-    constexpr float hardShapeLimit = 0.0001f;
-    constexpr float meterFloorDb = -60.0f;
-    constexpr float clipHoldSeconds = 2.0f;
-    constexpr float clipFallDbPerSecond = 2.5f;
-    constexpr float monitorRange = 1.35f;
-    // Oversampled frames per pass of the character blend: its scratch stays
-    // small and in the first-level cache whatever the block size.
-    constexpr int characterChunk = 256;
+constexpr float minimumCeilingDivisor = 0.0001f;
+constexpr float hardShapeLimit = 0.0001f;
+constexpr float meterFloorDb = -60.0f;
+constexpr float clipHoldSeconds = 2.0f;
+constexpr float clipFallDbPerSecond = 2.5f;
+constexpr float monitorRange = 1.35f;
+// Oversampled frames per pass of the character blend: its scratch stays
+// small and in the first-level cache whatever the block size.
+constexpr int characterChunk = 256;
 
-    // Anything beyond this is no audio signal (about +180 dBFS); such samples,
-    // and NaN or infinity, are taken as silence so they cannot poison the
-    // filters, delay and energies.
-    constexpr float largestUsableSample = 1.0e9f;
+// Anything beyond this is no audio signal (about +180 dBFS); such samples,
+// and NaN or infinity, are taken as silence so they cannot poison the
+// filters, delay and energies.
+constexpr float largestUsableSample = 1.0e9f;
 
-    void replaceUnusableSamples (float* samples, int numSamples) noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = std::abs (samples[i]) <= largestUsableSample ? samples[i] : 0.0f;
-    }
+void replaceUnusableSamples (float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = std::abs (samples[i]) <= largestUsableSample ? samples[i] : 0.0f;
+}
 
-    float peakToMeterDb (float peak) noexcept
-    {
-        if (peak <= 0.0f)
-            return meterFloorDb;
-        return std::max (meterFloorDb, 20.0f * std::log10 (peak));
-    }
+float peakToMeterDb (float peak) noexcept
+{
+    if (peak <= 0.0f)
+        return meterFloorDb;
+    return std::max (meterFloorDb, 20.0f * std::log10 (peak));
+}
 } // namespace
 
-const std::array<const char*, 5> QuiroClipProcessor::presetParameterIds { "clip", "ceiling", "shape", "mix", "output" };
+const std::array<const char*, 5> QuiroClipProcessor::presetParameterIds{"clip", "ceiling", "shape", "mix", "output"};
 
 const std::array<QuiroClipProcessor::FactoryPreset, QuiroClipProcessor::numFactoryPresets>& QuiroClipProcessor::getFactoryPresets()
 {
-    static const std::array<FactoryPreset, numFactoryPresets> presets { {
-        { "Transparent Peak Control", { 2.5f, -0.3f, 0.05f, 1.0f, 0.0f } },
-        { "Drum Bus", { 5.0f, -0.5f, 0.18f, 1.0f, -0.5f } },
-        { "Kick Control", { 4.0f, -0.3f, 0.08f, 1.0f, 0.0f } },
-        { "Snare Punch", { 6.0f, -0.4f, 0.12f, 0.9f, 0.0f } },
-        { "Bass Control", { 4.5f, -0.5f, 0.22f, 1.0f, -0.5f } },
-        { "Mix Bus Gentle", { 2.0f, -0.3f, 0.08f, 1.0f, 0.0f } },
-        { "Mastering Light", { 1.2f, -0.2f, 0.04f, 1.0f, 0.0f } },
-        { "Warm Clip", { 4.0f, -0.7f, 0.55f, 1.0f, -0.5f } },
-        { "Dense Clip", { 7.0f, -1.0f, 0.35f, 0.85f, -1.0f } },
-    } };
+    static const std::array<FactoryPreset, numFactoryPresets> presets{{
+        {"Transparent Peak Control", {2.5f, -0.3f, 0.05f, 1.0f, 0.0f}},
+        {"Drum Bus", {5.0f, -0.5f, 0.18f, 1.0f, -0.5f}},
+        {"Kick Control", {4.0f, -0.3f, 0.08f, 1.0f, 0.0f}},
+        {"Snare Punch", {6.0f, -0.4f, 0.12f, 0.9f, 0.0f}},
+        {"Bass Control", {4.5f, -0.5f, 0.22f, 1.0f, -0.5f}},
+        {"Mix Bus Gentle", {2.0f, -0.3f, 0.08f, 1.0f, 0.0f}},
+        {"Mastering Light", {1.2f, -0.2f, 0.04f, 1.0f, 0.0f}},
+        {"Warm Clip", {4.0f, -0.7f, 0.55f, 1.0f, -0.5f}},
+        {"Dense Clip", {7.0f, -1.0f, 0.35f, 0.85f, -1.0f}},
+    }};
     return presets;
 }
 
@@ -59,7 +59,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuiroClipProcessor::createPa
 
     auto addFloat = [&layout] (const char* id, const char* name, float start, float end, float interval, float defaultValue, const char* unit)
     {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{id, 1},
                                                                  name,
                                                                  juce::NormalisableRange<float> (start, end, interval),
                                                                  defaultValue,
@@ -161,7 +161,7 @@ void QuiroClipProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
     const int latency = static_cast<int> (std::round (oversampler->getLatencyInSamples()));
     setLatencySamples (latency);
 
-    dryDelay.prepare ({ fs, static_cast<juce::uint32> (maxBlock), static_cast<juce::uint32> (channels) });
+    dryDelay.prepare ({fs, static_cast<juce::uint32> (maxBlock), static_cast<juce::uint32> (channels)});
     dryDelay.setDelay (static_cast<float> (std::min (latency, maximumDryDelay)));
     dryDelay.reset();
 
@@ -177,9 +177,10 @@ void QuiroClipProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
     monitor.clear();
 
     dryBuffer.setSize (channels, pieceSize, false, true, false);
-    characterScratch.setSize (3, channels * characterChunk, false, true, false);
+    characterScratch.setSize (4, channels * characterChunk, false, true, false);
+    kernels = &QuiroClipKernel::selectKernels();
 
-    for (auto* smoother : { &driveSmoother, &ceilingSmoother, &mixSmoother, &outputSmoother })
+    for (auto* smoother : {&driveSmoother, &ceilingSmoother, &mixSmoother, &outputSmoother})
         smoother->reset (fs, 0.015);
     driveSmoother.setCurrentAndTargetValue (1.0f);
     ceilingSmoother.setCurrentAndTargetValue (1.0f);
@@ -268,7 +269,7 @@ QuiroClipProcessor::BlockSettings QuiroClipProcessor::beginBlock (int numSamples
     overshoot = 0.0f;
     inputPeak = 0.0f;
     outputPeak = 0.0f;
-    return { driveSmoother.getCurrentValue(), ceilingSmoother.getCurrentValue(), shape };
+    return {driveSmoother.getCurrentValue(), ceilingSmoother.getCurrentValue(), shape};
 }
 
 void QuiroClipProcessor::processPiece (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, const BlockSettings& settings, bool monitorOn)
@@ -342,44 +343,31 @@ void QuiroClipProcessor::gatherMonitor (const juce::AudioBuffer<float>& buffer, 
     }
 }
 
-// Returns the block's overshoot |G x| - T, clipped at 0 below. As |G x| rises
-// with |x|, its largest value comes from the largest |x|.
-static float overshootOf (const float* samples, int numSamples, float drive, float ceiling) noexcept
+// The block's overshoot |G x| - T, clipped at 0 below. As |G x| rises with
+// |x|, its largest value comes from the largest |x|.
+static float overshootOf (float largestMagnitude, float drive, float ceiling) noexcept
 {
-    const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
-    const float largest = std::max (-range.getStart(), range.getEnd());
-    return std::max (0.0f, drive * largest - ceiling);
+    return std::max (0.0f, drive * largestMagnitude - ceiling);
 }
 
 float QuiroClipProcessor::clipHard (float* samples, int numSamples, const BlockSettings& settings) const noexcept
 {
-    const float drive = settings.drive;
     const float divisor = std::max (settings.ceiling, minimumCeilingDivisor);
-    const float excess = overshootOf (samples, numSamples, drive, settings.ceiling);
-
-    // In passes, so that each one vectorises.
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = (drive * samples[i]) / divisor;
-    juce::FloatVectorOperations::clip (samples, samples, -1.0f, 1.0f, numSamples);
-    juce::FloatVectorOperations::multiply (samples, settings.ceiling, numSamples);
-    return excess;
+    const float largest = kernels->clipHard (samples, numSamples, settings.drive, divisor, settings.ceiling);
+    return overshootOf (largest, settings.drive, settings.ceiling);
 }
 
 float QuiroClipProcessor::clipWithCharacter (juce::dsp::AudioBlock<float>& upsampled, const BlockSettings& settings) noexcept
 {
-    const int numChannels = static_cast<int> (upsampled.getNumChannels());
     const int numSamples = static_cast<int> (upsampled.getNumSamples());
 
-    float excess = 0.0f;
-    for (int ch = 0; ch < numChannels; ++ch)
-        excess = std::max (excess, overshootOf (upsampled.getChannelPointer (static_cast<size_t> (ch)), numSamples, settings.drive, settings.ceiling));
-
+    float largest = 0.0f;
     for (int start = 0; start < numSamples; start += characterChunk)
     {
         auto chunk = upsampled.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (std::min (characterChunk, numSamples - start)));
-        blendCharacter (chunk, settings);
+        largest = std::max (largest, blendCharacter (chunk, settings));
     }
-    return excess;
+    return overshootOf (largest, settings.drive, settings.ceiling);
 }
 
 // The energies and the compensation glide are shared by the channels and
@@ -388,113 +376,97 @@ float QuiroClipProcessor::clipWithCharacter (juce::dsp::AudioBlock<float>& upsam
 //
 // The work runs in passes, so that the independent parts (scaling, the soft
 // curve's power functions, the final gain) are free of the one loop that has
-// to run sample after sample (energies and glide). Every sample sees exactly
-// the arithmetic of a single per-sample loop.
-void QuiroClipProcessor::blendCharacter (juce::dsp::AudioBlock<float>& chunk, const BlockSettings& settings) noexcept
+// to run sample after sample (energies and glide). Every sample sees the
+// arithmetic of a single per-sample loop. Returns the chunk's largest |sample|.
+float QuiroClipProcessor::blendCharacter (juce::dsp::AudioBlock<float>& chunk, const BlockSettings& settings) noexcept
 {
-    const float drive = settings.drive;
-    const float ceiling = settings.ceiling;
-    const float shape = settings.shape;
-    const float divisor = std::max (ceiling, minimumCeilingDivisor);
     const int numChannels = static_cast<int> (chunk.getNumChannels());
     const int numSamples = static_cast<int> (chunk.getNumSamples());
-    const int count = numSamples * numChannels;
 
-    // Time order: index i x channels + channel.
-    float* const scaled = characterScratch.getWritePointer (0);
-    float* const blended = characterScratch.getWritePointer (1);
-    float* const compensation = characterScratch.getWritePointer (2);
-
+    jassert (numChannels <= maximumChannels);
+    float* channels[maximumChannels]{};
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const float* samples = chunk.getChannelPointer (static_cast<size_t> (ch));
-        for (int i = 0; i < numSamples; ++i)
-            scaled[i * numChannels + ch] = (drive * samples[i]) / divisor;
-    }
+        channels[ch] = chunk.getChannelPointer (static_cast<size_t> (ch));
 
-    const float exponent = 8.0f - 6.0f * shape;
-    const float inverseExponent = 1.0f / exponent;
-    for (int j = 0; j < count; ++j)
-    {
-        const float v = scaled[j];
-        const float hard = juce::jlimit (-1.0f, 1.0f, v);
+    const QuiroClipKernel::CharacterScratch scratch{characterScratch.getWritePointer (0),
+                                                    characterScratch.getWritePointer (1),
+                                                    characterScratch.getWritePointer (2),
+                                                    characterScratch.getWritePointer (3),
+                                                    characterChunk};
 
-        // (1 + |v|^p)^(1/p) is exactly 1 where |v|^p vanishes next to 1.
-        const float base = 1.0f + std::pow (std::abs (v), exponent);
-        const float soft = juce::exactlyEqual (base, 1.0f) ? v : v / std::pow (base, inverseExponent);
-        blended[j] = hard + (soft - hard) * shape;
-    }
+    QuiroClipKernel::CharacterSettings shaping;
+    shaping.drive = settings.drive;
+    shaping.divisor = std::max (settings.ceiling, minimumCeilingDivisor);
+    shaping.shape = settings.shape;
+    shaping.exponent = 8.0f - 6.0f * settings.shape;
+    shaping.inverseExponent = 1.0f / shaping.exponent;
+    shaping.boostDb = settings.shape * 0.65f;
+    const float largest = kernels->shapeCharacter (channels, numChannels, numSamples, shaping, scratch);
 
+    followCompensation (scratch, numChannels, numSamples);
+
+    kernels->applyCharacter (channels, numChannels, numSamples, settings.ceiling, scratch);
+    return largest;
+}
+
+void QuiroClipProcessor::followCompensation (const QuiroClipKernel::CharacterScratch& scratch, int numChannels, int numSamples) noexcept
+{
     const float maximumCompensation = std::pow (10.0f, 0.2f);
     const float coefficient = energyCoefficient;
     float hardLevel = hardEnergy;
     float softLevel = softEnergy;
     auto compensationGlide = compensationSmoother;
-    for (int j = 0; j < count; ++j)
+
+    for (int i = 0; i < numSamples; ++i)
     {
-        const float hard = juce::jlimit (-1.0f, 1.0f, scaled[j]);
-        hardLevel += (hard * hard - hardLevel) * coefficient;
-        softLevel += (blended[j] * blended[j] - softLevel) * coefficient;
-        const float ratio = juce::jlimit (1.0f, maximumCompensation, std::sqrt ((hardLevel + 1.0e-7f) / (softLevel + 1.0e-7f)));
-        compensationGlide.setTargetValue (ratio);
-        compensation[j] = compensationGlide.getNextValue();
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const int j = ch * scratch.stride + i;
+            const float blended = scratch.blended[j];
+            hardLevel += (scratch.hardSquared[j] - hardLevel) * coefficient;
+            softLevel += (blended * blended - softLevel) * coefficient;
+            const float ratio = juce::jlimit (1.0f, maximumCompensation, std::sqrt ((hardLevel + 1.0e-7f) / (softLevel + 1.0e-7f)));
+            compensationGlide.setTargetValue (ratio);
+            scratch.compensation[j] = compensationGlide.getNextValue();
+        }
     }
+
     hardEnergy = hardLevel;
     softEnergy = softLevel;
     compensationSmoother = compensationGlide;
-
-    // Up to +0.65 dB x shape for samples at and above the ceiling.
-    const float boostDb = shape * 0.65f;
-    const float fullBoost = juce::Decibels::decibelsToGain (boostDb);
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        float* samples = chunk.getChannelPointer (static_cast<size_t> (ch));
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const int j = i * numChannels + ch;
-            const float t = juce::jlimit (0.0f, 1.0f, (std::abs (scaled[j]) - 0.5f) * 2.0f);
-            const float boost = t <= 0.0f ? 1.0f : (t >= 1.0f ? fullBoost : juce::Decibels::decibelsToGain (boostDb * t));
-            samples[i] = (boost * compensation[j] * blended[j]) * ceiling;
-        }
-    }
 }
 
+// The wet signal is limited to the ceiling once more, then mixed with the
+// aligned dry one. Returns the piece's output peak.
 float QuiroClipProcessor::mixWithDry (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, float ceiling)
 {
-    // The wet signal is limited to the ceiling once more.
+    float peak = 0.0f;
+    if (! mixSmoother.isSmoothing() && ! outputSmoother.isSmoothing())
+    {
+        const float m = mixSmoother.getTargetValue();
+        const float o = outputSmoother.getTargetValue();
+        for (int ch = 0; ch < numChannels; ++ch)
+            peak = std::max (peak, kernels->mixSteady (buffer.getWritePointer (ch, start), dryBuffer.getReadPointer (ch), length, ceiling, m, o));
+        return peak;
+    }
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* wet = buffer.getWritePointer (ch, start);
         juce::FloatVectorOperations::clip (wet, wet, -ceiling, ceiling, length);
     }
 
-    if (! mixSmoother.isSmoothing() && ! outputSmoother.isSmoothing())
+    for (int i = 0; i < length; ++i)
     {
-        const float m = mixSmoother.getTargetValue();
-        const float o = outputSmoother.getTargetValue();
+        const float m = mixSmoother.getNextValue();
+        const float o = outputSmoother.getNextValue();
         for (int ch = 0; ch < numChannels; ++ch)
         {
             auto* wet = buffer.getWritePointer (ch, start);
-            const auto* dry = dryBuffer.getReadPointer (ch);
-            for (int i = 0; i < length; ++i)
-                wet[i] = ((1.0f - m) * dry[i] + m * wet[i]) * o;
-        }
-    }
-    else
-    {
-        for (int i = 0; i < length; ++i)
-        {
-            const float m = mixSmoother.getNextValue();
-            const float o = outputSmoother.getNextValue();
-            for (int ch = 0; ch < numChannels; ++ch)
-            {
-                auto* wet = buffer.getWritePointer (ch, start);
-                wet[i] = ((1.0f - m) * dryBuffer.getSample (ch, i) + m * wet[i]) * o;
-            }
+            wet[i] = ((1.0f - m) * dryBuffer.getSample (ch, i) + m * wet[i]) * o;
         }
     }
 
-    float peak = 0.0f;
     for (int ch = 0; ch < numChannels; ++ch)
         peak = std::max (peak, buffer.getMagnitude (ch, start, length));
     return peak;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LatencyCompensatedBypass.h"
+#include "QuiroClipKernel.h"
 #include "QuiroParameterReading.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,9 +16,9 @@ struct ClipMonitor
 {
     static constexpr int size = 256;
 
-    std::array<std::atomic<float>, size> peaks {};
-    std::array<std::atomic<bool>, size> clipFlags {};
-    std::atomic<int> writeCount { 0 };
+    std::array<std::atomic<float>, size> peaks{};
+    std::array<std::atomic<bool>, size> clipFlags{};
+    std::atomic<int> writeCount{0};
 
     void clear() noexcept
     {
@@ -81,12 +82,12 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
-    std::atomic<float> inputLevelDb { -60.0f };
-    std::atomic<float> outputLevelDb { -60.0f };
-    std::atomic<float> clipAmountDb { 0.0f };
+    std::atomic<float> inputLevelDb{-60.0f};
+    std::atomic<float> outputLevelDb{-60.0f};
+    std::atomic<float> clipAmountDb{0.0f};
     ClipMonitor monitor;
-    std::atomic<bool> monitorActive { false }; // set while an editor exists
-    std::atomic<int> currentProgram { 0 };
+    std::atomic<bool> monitorActive{false}; // set while an editor exists
+    std::atomic<int> currentProgram{0};
 
 private:
     struct BlockSettings
@@ -99,6 +100,7 @@ private:
     static constexpr int oversamplingStages = 2; // 4x
     static constexpr int oversamplingFactor = 1 << oversamplingStages;
     static constexpr int maximumDryDelay = 128;
+    static constexpr int maximumChannels = 2; // the accepted layouts are mono and stereo
 
     BlockSettings beginBlock (int numSamples);
     void keepOversamplerRunning (const juce::AudioBuffer<float>& buffer, int numChannels);
@@ -107,15 +109,17 @@ private:
     void gatherMonitor (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, const BlockSettings& settings);
     float clipHard (float* samples, int numSamples, const BlockSettings& settings) const noexcept;
     float clipWithCharacter (juce::dsp::AudioBlock<float>& upsampled, const BlockSettings& settings) noexcept;
-    void blendCharacter (juce::dsp::AudioBlock<float>& chunk, const BlockSettings& settings) noexcept;
+    float blendCharacter (juce::dsp::AudioBlock<float>& chunk, const BlockSettings& settings) noexcept;
+    void followCompensation (const QuiroClipKernel::CharacterScratch& scratch, int numChannels, int numSamples) noexcept;
     float mixWithDry (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, float ceiling);
     void publishMeters (float blockSeconds, float inputPeak, float outputPeak);
     void updateClipHold (float blockSeconds, float overshoot, float ceiling);
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dryDelay { maximumDryDelay }; // also serves the host's bypass
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dryDelay{maximumDryDelay}; // also serves the host's bypass
     juce::AudioBuffer<float> dryBuffer;
-    juce::AudioBuffer<float> characterScratch; // the character blend's passes, in time order
+    juce::AudioBuffer<float> characterScratch;                                   // the character blend's passes, a row per channel
+    const QuiroClipKernel::Kernels* kernels = &QuiroClipKernel::selectKernels(); // the build prepareToPlay chose
     juce::SmoothedValue<float> driveSmoother, ceilingSmoother, mixSmoother, outputSmoother;
     juce::SmoothedValue<float> compensationSmoother;
     float hardEnergy = 0.0f, softEnergy = 0.0f;

@@ -155,7 +155,9 @@ TEST (QuiroClipReference, MonoInstanceMatchesTheStepByStepClipper)
             p.processBlock (va, midi);
             r.process (vb, rawValue (p, "clip"), rawValue (p, "ceiling"), rawValue (p, "shape"), rawValue (p, "mix"), rawValue (p, "output"));
             ASSERT_EQ (p.inputLevelDb.load(), r.inM) << pos;
-            ASSERT_EQ (p.outputLevelDb.load(), r.outM) << pos;
+            // The processor's soft-curve powers agree with std::pow to a few ulp,
+            // which the output peak carries into its meter.
+            ASSERT_NEAR (p.outputLevelDb.load(), r.outM, 1.0e-4f) << pos;
             ASSERT_EQ (p.clipAmountDb.load(), r.clipDb) << pos;
         }
         for (int i = 0; i < 48000; ++i)
