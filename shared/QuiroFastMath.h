@@ -13,7 +13,7 @@
 //   tanh              within 6 ulp, 4 for |x| < 2
 //   pow               within 1 ulp, and exactly rounded but for values within
 //                     1e-9 of a halfway point (x >= 0, 1/16 <= p <= 16)
-//   pNormSoftClip     within 4 ulp of v / (1 + |v|^p)^(1/p) (1 <= p <= 16)
+//   pNormSoftClip     within 2 ulp of v / (1 + |v|^p)^(1/p) (1 <= p <= 16)
 // pow works in double precision inside, so that a large |p log x| does not
 // magnify the rounding of the log; the tests hold every bound against libm.
 #if defined(__GNUC__)

@@ -425,7 +425,7 @@ void QuiroClipProcessor::followCompensation (const QuiroClipKernel::CharacterScr
             const float blended = scratch.blended[j];
             hardLevel += (scratch.hardSquared[j] - hardLevel) * coefficient;
             softLevel += (blended * blended - softLevel) * coefficient;
-            const float ratio = juce::jlimit (1.0f, maximumCompensation, std::sqrt ((hardLevel + 1.0e-7f) / (softLevel + 1.0e-7f)));
+            const float ratio = std::min (std::max (std::sqrt ((hardLevel + 1.0e-7f) / (softLevel + 1.0e-7f)), 1.0f), maximumCompensation); // without branches
             compensationGlide.setTargetValue (ratio);
             scratch.compensation[j] = compensationGlide.getNextValue();
         }

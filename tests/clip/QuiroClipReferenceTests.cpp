@@ -3,6 +3,7 @@
 // written out, on the same JUCE oversampler and delay line.
 #include "ClipTestHelpers.h"
 #include "MusicSignal.h"
+#include "QuiroFastMath.h"
 
 using namespace clipTest;
 
@@ -170,4 +171,35 @@ TEST (QuiroClipReference, MonoInstanceMatchesTheStepByStepClipper)
         EXPECT_LE (maxd, 1.0e-6f) << "shape " << S << ", " << mism << " samples differ";
         EXPECT_FLOAT_EQ (p.getCompensationGain(), r.comp.getCurrentValue()) << "shape " << S;
     }
+}
+
+// The character blend's soft curve comes from the shared fast math; over the
+// exponents the shape knob reaches and far beyond the levels any drive gives,
+// it stays within 2 ulp of the exact curve, and is exactly v where the
+// power vanishes next to 1, as std::pow's is.
+TEST (QuiroClipReference, SoftCurveIsWithinAFewUlpOfTheExactCurve)
+{
+    auto ulpsApart = [] (float value, double exact)
+    {
+        const float rounded = static_cast<float> (exact);
+        const double ulp = std::nextafter (std::abs (rounded), std::numeric_limits<float>::infinity()) - std::abs (rounded);
+        return std::abs (value - exact) / ulp;
+    };
+
+    double worst = 0.0;
+    for (float shape : {0.0002f, 0.05f, 0.3f, 0.6f, 0.85f, 1.0f})
+    {
+        const float p = 8.0f - 6.0f * shape;
+        for (float magnitude = 1.0e-6f; magnitude < 1.0e5f; magnitude *= 1.0013f)
+        {
+            for (float v : {magnitude, -magnitude})
+            {
+                const double exact = v / std::pow (1.0 + std::pow (std::abs ((double) v), (double) p), 1.0 / p);
+                worst = std::max (worst, ulpsApart (QuiroFastMath::pNormSoftClip (v, p, 1.0f / p), exact));
+            }
+        }
+        EXPECT_EQ (QuiroFastMath::pNormSoftClip (0.0f, p, 1.0f / p), 0.0f);
+        EXPECT_EQ (QuiroFastMath::pNormSoftClip (1.0e-4f, p, 1.0f / p), 1.0e-4f);
+    }
+    EXPECT_LT (worst, 2.0);
 }
