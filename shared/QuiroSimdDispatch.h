@@ -17,6 +17,10 @@
 // that the test suite can run on both paths on a machine that has AVX2.
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 #define QUIRO_SIMD_HAS_AVX2_PATH 1
+// A function compiled for AVX2 with FMA, with everything it calls inlined
+// into it, so that templates shared with the baseline build are compiled
+// again for the newer instructions.
+#define QUIRO_SIMD_AVX2_FLATTENED __attribute__ ((target ("avx2,fma"), flatten))
 #if defined(__clang__)
 #define QUIRO_SIMD_AVX2_BEGIN _Pragma ("clang attribute push (__attribute__ ((target (\"avx2,fma\"))), apply_to = function)")
 #define QUIRO_SIMD_AVX2_END _Pragma ("clang attribute pop")

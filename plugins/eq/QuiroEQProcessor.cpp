@@ -329,6 +329,7 @@ void QuiroEQProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
 {
     const auto rate = QuiroParameterReading::sanitiseSampleRate (sampleRate);
     currentSampleRate.store (rate);
+    cascadeKernels = &quiroeq::selectCascadeKernels();
 
     outputGain.reset (static_cast<int> (std::floor (rate * outputRampSeconds)));
     soloMix.reset (static_cast<int> (std::floor (rate * soloRampSeconds)));
@@ -566,7 +567,10 @@ void QuiroEQProcessor::filterBlock (juce::AudioBuffer<float>& io,
                                                 io.getWritePointer (secondChannel, pieceStart),
                                                 gains,
                                                 mixes};
-            quiroeq::runCascade (path, run, frames, length);
+            if constexpr (std::is_same_v<std::decay_t<decltype (run)>, quiroeq::CascadeRun<quiroeq::StereoLane>>)
+                cascadeKernels->stereo (path, run, frames, length);
+            else
+                cascadeKernels->mono (path, run, frames, length);
 
             std::array<float, numChannels> peaks{};
             for (int lane = 0; lane < lanes; ++lane)

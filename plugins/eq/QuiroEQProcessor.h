@@ -2,6 +2,7 @@
 
 #include "QuiroEQBandDesign.h"
 #include "QuiroEQCascade.h"
+#include "QuiroEQKernels.h"
 #include "QuiroEQPresets.h"
 #include "QuiroParameterReading.h"
 
@@ -112,6 +113,7 @@ private:
 
     // Working copies of the running bands, kept here so no block builds them anew.
     quiroeq::CascadeRun<quiroeq::StereoLane> stereoCascade;
+    const quiroeq::CascadeKernels* cascadeKernels = &quiroeq::selectCascadeKernels(); // the build prepareToPlay chose
     std::array<quiroeq::CascadeRun<double>, numChannels> channelCascades;
 
     void updateFilters (int bandCount, int stepLength);
