@@ -351,10 +351,24 @@ void QuiroEQProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     updateFilters (numBands, maximumExpectedSamplesPerBlock);
 }
 
+// Hosts mostly keep the block length, so the exp is taken again only when it
+// or the rate changes.
+double QuiroEQProcessor::glideAlphaFor (int stepLength) noexcept
+{
+    const auto rate = currentSampleRate.load();
+    if (stepLength != glideAlphaStep || ! juce::exactlyEqual (rate, glideAlphaRate))
+    {
+        glideAlphaStep = stepLength;
+        glideAlphaRate = rate;
+        glideAlphaValue = glideAlpha (stepLength, rate);
+    }
+    return glideAlphaValue;
+}
+
 void QuiroEQProcessor::updateFilters (int bandCount, int stepLength)
 {
     const auto rate = currentSampleRate.load();
-    const auto alpha = glideAlpha (stepLength, rate);
+    const auto alpha = glideAlphaFor (stepLength);
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -451,7 +465,7 @@ void QuiroEQProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     const int numActiveChannels = juce::jmin (numInputChannels, numChannels);
     if (soloBand >= 0)
-        updateSoloFilters (soloBand, numActiveChannels, glideAlpha (numSamples, currentSampleRate.load()));
+        updateSoloFilters (soloBand, numActiveChannels, glideAlphaFor (numSamples));
 
     std::array<float, numChannels> inputPeaks{}, outputPeaks{};
     filterBlock (io, numActiveChannels, bandCount, soloBand, inputPeaks, outputPeaks);
