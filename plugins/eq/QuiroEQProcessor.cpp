@@ -1,5 +1,6 @@
 #include "QuiroEQProcessor.h"
 
+#include "QuiroEQEditor.h"
 #include "QuiroProcessorState.h"
 
 #include <algorithm>
@@ -292,7 +293,7 @@ bool QuiroEQProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 juce::AudioProcessorEditor* QuiroEQProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuiroEQEditor (*this);
 }
 
 //==============================================================================
