@@ -129,8 +129,10 @@ void QuiroEQEditor::ResetSlider::mouseWheelMove (const juce::MouseEvent& e, cons
 //==============================================================================
 bool QuiroEQEditor::BandSettings::operator== (const BandSettings& other) const noexcept
 {
-    return type == other.type && juce::exactlyEqual (frequency, other.frequency) && juce::exactlyEqual (gainDb, other.gainDb)
-           && juce::exactlyEqual (q, other.q) && juce::exactlyEqual (sampleRate, other.sampleRate);
+    const auto& a = coefficients;
+    const auto& b = other.coefficients;
+    return juce::exactlyEqual (a.b0, b.b0) && juce::exactlyEqual (a.b1, b.b1) && juce::exactlyEqual (a.b2, b.b2)
+           && juce::exactlyEqual (a.a1, b.a1) && juce::exactlyEqual (a.a2, b.a2) && juce::exactlyEqual (sampleRate, other.sampleRate);
 }
 
 //==============================================================================
@@ -629,20 +631,13 @@ void QuiroEQEditor::processAnalyzerFrame()
 }
 
 //==============================================================================
+// Keyed on the processor's own design of the band, so the cached curves are
+// exactly what getBandMagnitude would give at every point.
 QuiroEQEditor::BandSettings QuiroEQEditor::readBandSettings (int band) const noexcept
 {
-    const auto& b = bandParameters[(size_t) band];
-    BandSettings settings;
-    settings.type = b.type.index();
-    settings.frequency = b.frequency.read();
-    settings.gainDb = b.gain.read();
-    settings.q = b.q.read();
-    settings.sampleRate = processorRef.currentSampleRate.load();
-    return settings;
+    return {processorRef.makeBandCoefficientsFor (band, 0), processorRef.currentSampleRate.load()};
 }
 
-// The same design the processor's getBandMagnitude makes, evaluated at every
-// point the paint needs, once per change of the band's settings.
 const QuiroEQEditor::BandResponse& QuiroEQEditor::getBandResponse (int band)
 {
     auto& response = bandResponses[(size_t) band];
@@ -651,9 +646,8 @@ const QuiroEQEditor::BandResponse& QuiroEQEditor::getBandResponse (int band)
     if (response.valid && response.settings == settings)
         return response;
 
-    const auto coefficients = makeBandCoefficients (settings.type, settings.frequency, settings.gainDb, settings.q, settings.sampleRate);
     const auto magnitudeAt = [&] (double frequency)
-    { return getBiquadMagnitude (coefficients, frequency, settings.sampleRate); };
+    { return getBiquadMagnitude (settings.coefficients, frequency, settings.sampleRate); };
 
     const auto& curveF = curveFrequencies<numCurvePoints>();
     for (size_t k = 0; k < curveF.size(); ++k)

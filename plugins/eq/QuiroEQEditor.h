@@ -106,12 +106,11 @@ private:
     void processAnalyzerFrame();
 
     //==============================================================================
-    // The band curves change only with a band's settings or the sample rate,
-    // so their responses are evaluated once per change, not on every paint.
+    // A band's curves change only with its design or the sample rate, so its
+    // responses are evaluated once per change, not on every paint.
     struct BandSettings
     {
-        int type = -1;
-        float frequency = 0.0f, gainDb = 0.0f, q = 0.0f;
+        BiquadCoefficients coefficients;
         double sampleRate = 0.0;
 
         bool operator== (const BandSettings& other) const noexcept;
