@@ -1055,6 +1055,63 @@ TEST_F (QuiroEQEditorTest, MetersShowLevelAndTurnRedNearFullScale)
     }
 }
 
+// The brightest pixel of a graph column: where the total curve crosses it.
+int brightestRowInGraph (const juce::Image& image, int x)
+{
+    auto best = 112;
+    for (int y = 112; y < 422; ++y)
+        if (image.getPixelAt (x, y).getPerceivedBrightness() > image.getPixelAt (x, best).getPerceivedBrightness())
+            best = y;
+    return best;
+}
+
+TEST_F (QuiroEQEditorTest, CurvesAndPostSpectrumFollowTheBandsFromOnePaintToTheNext)
+{
+    processor.prepareToPlay (48000.0, 512);
+    for (int band = 0; band < 6; ++band)
+        setBand (band, "on", 0.0f);
+    setBand (0, "type", 0.0f);
+    setBand (0, "freq", 1000.0f);
+    setBand (0, "q", 1.0f);
+    set ("analyzermode", 2.0f);
+    openEditor();
+
+    const auto column = [] (double frequency)
+    { return juce::roundToInt (expectedX (frequency)); };
+    const auto levelOf = [&] (int band, double frequency)
+    { return 20.0 * std::log10 (processor.getBandMagnitude (band, 0, frequency)); };
+
+    // No band on: the total curve lies at 0 dB.
+    EXPECT_NEAR (brightestRowInGraph (paintEditor(), column (2500.0)), expectedY (0.0), 1.5);
+
+    // The curves are redrawn from the band's new settings on the next paint.
+    setBand (0, "on", 1.0f);
+    for (auto gain : {12.0f, -12.0f})
+    {
+        setBand (0, "gain", gain);
+        const auto y = expectedY (levelOf (0, 2500.0));
+        EXPECT_NEAR (brightestRowInGraph (paintEditor(), column (2500.0)), y, 1.5) << gain;
+    }
+
+    // Band 6 beyond a count of 2: no part in the total curve, yet the post
+    // spectrum (at its -78 floor, so drawn at -78 plus the response) carries it.
+    setBand (0, "on", 0.0f);
+    setBand (5, "on", 1.0f);
+    setBand (5, "type", 2.0f);
+    setBand (5, "freq", 1000.0f);
+    setBand (5, "gain", 18.0f);
+    set ("bandcount", 0.0f);
+
+    const auto postY = (int) (422.0 - 310.0 * levelOf (5, 7000.0) / 72.0); // the row holding the line's centre
+    const auto background = juce::Colour (0xff222932);
+    const auto withBand = paintEditor();
+    EXPECT_NEAR (brightestRowInGraph (withBand, column (7000.0)), expectedY (0.0), 1.5);
+    EXPECT_GT (kittest::channelDistance (withBand.getPixelAt (column (7000.0), postY), background), 25);
+
+    setBand (5, "on", 0.0f);
+    EXPECT_LE (kittest::channelDistance (paintEditor().getPixelAt (column (7000.0), postY), background), 4);
+}
+
 TEST_F (QuiroEQEditorTest, NodesShowFadedWhenOffAndOnlyWithinTheCount)
 {
     set ("bandcount", 1.0f);
