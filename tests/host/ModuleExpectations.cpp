@@ -74,7 +74,7 @@ namespace
         row.latencySamples = [] (double) { return 5; };
         row.tailSeconds = 0.0;
         row.hasSidechain = false;
-        row.editorSize = std::nullopt; // JUCE's generic editor for now
+        row.editorSize = std::make_pair (650, 420);
         return row;
     }
 
