@@ -67,112 +67,112 @@ const juce::Colour meterHotColour{0xffffa500};
 //==============================================================================
 namespace VindrelDisplay
 {
-    juce::Rectangle<float> plotArea (int width, int height) noexcept
+juce::Rectangle<float> plotArea (int width, int height) noexcept
+{
+    return {225.0f, 90.0f, static_cast<float> (width - 300), static_cast<float> (height - 265)};
+}
+
+float frequencyToX (juce::Rectangle<float> plot, float frequency) noexcept
+{
+    return plot.getX() + plot.getWidth() * std::log (frequency / 20.0f) / std::log (1000.0f);
+}
+
+juce::Path makeSpectrumPath (juce::Rectangle<float> plot, const Spectrum& spectrum, float floorDb)
+{
+    juce::Path path;
+    const float bottomY = plot.getBottom() - 3.0f;
+    const float topY = plot.getY() + 12.0f;
+
+    for (size_t i = 0; i < spectrum.size(); ++i)
     {
-        return {225.0f, 90.0f, static_cast<float> (width - 300), static_cast<float> (height - 265)};
+        const float frequency = 20.0f * std::pow (1000.0f, static_cast<float> (i) / 127.0f);
+        const float v = juce::jlimit (floorDb, 0.0f, spectrum[i].load());
+        const juce::Point<float> point (frequencyToX (plot, frequency), bottomY + (topY - bottomY) * (v - floorDb) / (0.0f - floorDb));
+
+        if (i == 0)
+            path.startNewSubPath (point);
+        else
+            path.lineTo (point);
     }
 
-    float frequencyToX (juce::Rectangle<float> plot, float frequency) noexcept
+    return path;
+}
+
+ReductionCurve makeReductionCurve (juce::Rectangle<float> plot, float low, float high, float sharpness, const BandValues& reductionDb, const BandValues& bandFrequency)
+{
+    ReductionCurve curve;
+    curve.lowX = frequencyToX (plot, juce::jlimit (20.0f, 20000.0f, low));
+    curve.highX = frequencyToX (plot, juce::jlimit (20.0f, 20000.0f, high));
+
+    const float q = 3.0f + 21.0f * sharpness;
+    const float widthOctaves = 1.0f / (0.7f * q);
+    const float top = plot.getY();
+
+    std::array<float, 12> reductions{}, centres{};
+    for (size_t j = 0; j < reductions.size(); ++j)
     {
-        return plot.getX() + plot.getWidth() * std::log (frequency / 20.0f) / std::log (1000.0f);
+        reductions[j] = reductionDb[j].load();
+        const float c = bandFrequency[j].load();
+        centres[j] = c < low ? low : (c > high ? high : c);
     }
 
-    juce::Path makeSpectrumPath (juce::Rectangle<float> plot, const Spectrum& spectrum, float floorDb)
+    curve.outline.startNewSubPath (plot.getX(), top);
+    curve.outline.lineTo (curve.lowX, top);
+    curve.fill.startNewSubPath (curve.lowX, top);
+
+    for (int k = 0; k < curvePoints; ++k)
     {
-        juce::Path path;
-        const float bottomY = plot.getBottom() - 3.0f;
-        const float topY = plot.getY() + 12.0f;
-
-        for (size_t i = 0; i < spectrum.size(); ++i)
-        {
-            const float frequency = 20.0f * std::pow (1000.0f, static_cast<float> (i) / 127.0f);
-            const float v = juce::jlimit (floorDb, 0.0f, spectrum[i].load());
-            const juce::Point<float> point (frequencyToX (plot, frequency), bottomY + (topY - bottomY) * (v - floorDb) / (0.0f - floorDb));
-
-            if (i == 0)
-                path.startNewSubPath (point);
-            else
-                path.lineTo (point);
-        }
-
-        return path;
-    }
-
-    ReductionCurve makeReductionCurve (juce::Rectangle<float> plot, float low, float high, float sharpness, const BandValues& reductionDb, const BandValues& bandFrequency)
-    {
-        ReductionCurve curve;
-        curve.lowX = frequencyToX (plot, juce::jlimit (20.0f, 20000.0f, low));
-        curve.highX = frequencyToX (plot, juce::jlimit (20.0f, 20000.0f, high));
-
-        const float q = 3.0f + 21.0f * sharpness;
-        const float widthOctaves = 1.0f / (0.7f * q);
-        const float top = plot.getY();
-
-        std::array<float, 12> reductions{}, centres{};
+        const float f = low * std::pow (high / low, static_cast<float> (k) / static_cast<float> (curvePoints - 1));
+        float sum = 0.0f;
         for (size_t j = 0; j < reductions.size(); ++j)
         {
-            reductions[j] = reductionDb[j].load();
-            const float c = bandFrequency[j].load();
-            centres[j] = c < low ? low : (c > high ? high : c);
+            const float d = std::log2 (f / centres[j]);
+            sum += reductions[j] * std::exp (-0.5f * d * d / (widthOctaves * widthOctaves));
         }
 
-        curve.outline.startNewSubPath (plot.getX(), top);
-        curve.outline.lineTo (curve.lowX, top);
-        curve.fill.startNewSubPath (curve.lowX, top);
-
-        for (int k = 0; k < curvePoints; ++k)
-        {
-            const float f = low * std::pow (high / low, static_cast<float> (k) / static_cast<float> (curvePoints - 1));
-            float sum = 0.0f;
-            for (size_t j = 0; j < reductions.size(); ++j)
-            {
-                const float d = std::log2 (f / centres[j]);
-                sum += reductions[j] * std::exp (-0.5f * d * d / (widthOctaves * widthOctaves));
-            }
-
-            const juce::Point<float> point (frequencyToX (plot, f), top + juce::jlimit (0.0f, curveRangeDb, sum) / curveRangeDb * plot.getHeight());
-            curve.outline.lineTo (point);
-            curve.fill.lineTo (point);
-        }
-
-        curve.outline.lineTo (curve.highX, top);
-        curve.outline.lineTo (plot.getRight(), top);
-        curve.fill.lineTo (curve.highX, top);
-        curve.fill.closeSubPath();
-        return curve;
+        const juce::Point<float> point (frequencyToX (plot, f), top + juce::jlimit (0.0f, curveRangeDb, sum) / curveRangeDb * plot.getHeight());
+        curve.outline.lineTo (point);
+        curve.fill.lineTo (point);
     }
 
-    std::optional<BandDot> bandDot (juce::Rectangle<float> plot, float reductionDb, float frequency) noexcept
-    {
-        if (! (reductionDb >= 0.08f))
-            return std::nullopt;
+    curve.outline.lineTo (curve.highX, top);
+    curve.outline.lineTo (plot.getRight(), top);
+    curve.fill.lineTo (curve.highX, top);
+    curve.fill.closeSubPath();
+    return curve;
+}
 
-        const float x = frequencyToX (plot, frequency);
-        const float y = plot.getY() + juce::jlimit (0.0f, curveRangeDb, reductionDb) / curveRangeDb * plot.getHeight();
-        return BandDot{{x - 3.5f, y - 3.5f, 7.0f, 7.0f}, juce::jlimit (0.0f, 1.0f, reductionDb * 0.125f) * 0.65f + 0.35f};
-    }
+std::optional<BandDot> bandDot (juce::Rectangle<float> plot, float reductionDb, float frequency) noexcept
+{
+    if (! (reductionDb >= 0.08f))
+        return std::nullopt;
 
-    juce::Rectangle<float> meterArea (juce::Rectangle<float> plot) noexcept
-    {
-        return {plot.getRight() + 18.0f, plot.getY(), 18.0f, plot.getHeight()};
-    }
+    const float x = frequencyToX (plot, frequency);
+    const float y = plot.getY() + juce::jlimit (0.0f, curveRangeDb, reductionDb) / curveRangeDb * plot.getHeight();
+    return BandDot{{x - 3.5f, y - 3.5f, 7.0f, 7.0f}, juce::jlimit (0.0f, 1.0f, reductionDb * 0.125f) * 0.65f + 0.35f};
+}
 
-    juce::Rectangle<float> meterFill (juce::Rectangle<float> meter, float levelDb) noexcept
-    {
-        const float level = std::isfinite (levelDb) ? juce::jlimit (-60.0f, 0.0f, levelDb) : -60.0f;
-        const float top = meter.getBottom() + (meter.getY() - meter.getBottom()) * (level + 60.0f) / 60.0f;
-        return {meter.getX(), top, meter.getWidth(), meter.getBottom() - top};
-    }
+juce::Rectangle<float> meterArea (juce::Rectangle<float> plot) noexcept
+{
+    return {plot.getRight() + 18.0f, plot.getY(), 18.0f, plot.getHeight()};
+}
 
-    juce::Colour meterColour (float levelDb)
-    {
-        return juce::jlimit (-60.0f, 0.0f, levelDb) > -3.0f ? meterHotColour : paletteBlue;
-    }
+juce::Rectangle<float> meterFill (juce::Rectangle<float> meter, float levelDb) noexcept
+{
+    const float level = std::isfinite (levelDb) ? juce::jlimit (-60.0f, 0.0f, levelDb) : -60.0f;
+    const float top = meter.getBottom() + (meter.getY() - meter.getBottom()) * (level + 60.0f) / 60.0f;
+    return {meter.getX(), top, meter.getWidth(), meter.getBottom() - top};
+}
 
-    juce::String levelMatchText (float makeupDb)
-    {
-        return "LEVEL MATCH  +" + juce::String (makeupDb, 1) + " dB";
-    }
+juce::Colour meterColour (float levelDb)
+{
+    return juce::jlimit (-60.0f, 0.0f, levelDb) > -3.0f ? meterHotColour : paletteBlue;
+}
+
+juce::String levelMatchText (float makeupDb)
+{
+    return "LEVEL MATCH  +" + juce::String (makeupDb, 1) + " dB";
+}
 } // namespace VindrelDisplay
 
 //==============================================================================

@@ -22,43 +22,43 @@ extern const juce::Colour tamerReductionColour;
 // they can be checked without looking at pixels.
 namespace VindrelDisplay
 {
-    using Spectrum = std::array<std::atomic<float>, 128>;
-    using BandValues = std::array<std::atomic<float>, 12>;
+using Spectrum = std::array<std::atomic<float>, 128>;
+using BandValues = std::array<std::atomic<float>, 12>;
 
-    juce::Rectangle<float> plotArea (int editorWidth, int editorHeight) noexcept;
+juce::Rectangle<float> plotArea (int editorWidth, int editorHeight) noexcept;
 
-    // 20 Hz at the plot's left edge, 20 kHz at its right, logarithmic; not clamped.
-    float frequencyToX (juce::Rectangle<float> plot, float frequency) noexcept;
+// 20 Hz at the plot's left edge, 20 kHz at its right, logarithmic; not clamped.
+float frequencyToX (juce::Rectangle<float> plot, float frequency) noexcept;
 
-    // One spectrum over the plot: the floor 3 pixels above the bottom, 0 dB
-    // 12 pixels below the top.
-    juce::Path makeSpectrumPath (juce::Rectangle<float> plot, const Spectrum& spectrum, float floorDb);
+// One spectrum over the plot: the floor 3 pixels above the bottom, 0 dB
+// 12 pixels below the top.
+juce::Path makeSpectrumPath (juce::Rectangle<float> plot, const Spectrum& spectrum, float floorDb);
 
-    struct ReductionCurve
-    {
-        juce::Path outline; // along the top, down through the curve and back up
-        juce::Path fill;    // the region between the curve and the top, closed
-        float lowX = 0.0f, highX = 0.0f;
-    };
+struct ReductionCurve
+{
+    juce::Path outline; // along the top, down through the curve and back up
+    juce::Path fill;    // the region between the curve and the top, closed
+    float lowX = 0.0f, highX = 0.0f;
+};
 
-    // The summed reduction of the bands as bell shapes over the processed
-    // range; 0 dB on the plot's top edge, 18 dB on its bottom.
-    ReductionCurve makeReductionCurve (juce::Rectangle<float> plot, float low, float high, float sharpness, const BandValues& reductionDb, const BandValues& bandFrequency);
+// The summed reduction of the bands as bell shapes over the processed
+// range; 0 dB on the plot's top edge, 18 dB on its bottom.
+ReductionCurve makeReductionCurve (juce::Rectangle<float> plot, float low, float high, float sharpness, const BandValues& reductionDb, const BandValues& bandFrequency);
 
-    struct BandDot
-    {
-        juce::Rectangle<float> bounds;
-        float alpha;
-    };
+struct BandDot
+{
+    juce::Rectangle<float> bounds;
+    float alpha;
+};
 
-    // A band's dot, or none while its reduction is below 0.08 dB.
-    std::optional<BandDot> bandDot (juce::Rectangle<float> plot, float reductionDb, float frequency) noexcept;
+// A band's dot, or none while its reduction is below 0.08 dB.
+std::optional<BandDot> bandDot (juce::Rectangle<float> plot, float reductionDb, float frequency) noexcept;
 
-    juce::Rectangle<float> meterArea (juce::Rectangle<float> plot) noexcept;
-    juce::Rectangle<float> meterFill (juce::Rectangle<float> meter, float levelDb) noexcept;
-    juce::Colour meterColour (float levelDb);
+juce::Rectangle<float> meterArea (juce::Rectangle<float> plot) noexcept;
+juce::Rectangle<float> meterFill (juce::Rectangle<float> meter, float levelDb) noexcept;
+juce::Colour meterColour (float levelDb);
 
-    juce::String levelMatchText (float makeupDb);
+juce::String levelMatchText (float makeupDb);
 } // namespace VindrelDisplay
 
 class VindrelEditor : public juce::AudioProcessorEditor,

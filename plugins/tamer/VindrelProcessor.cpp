@@ -177,7 +177,14 @@ void VindrelProcessor::designDetector (TamerBand& band, float q) const noexcept
 
 void VindrelProcessor::designBell (TamerBand& band, float q, float gainDb) const noexcept
 {
-    *band.bellLeft.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (sampleRate, band.frequency, q, decibelsToGain (gainDb));
+    const float gain = decibelsToGain (gainDb);
+    auto& coefficients = *band.bellLeft.coefficients;
+    coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (sampleRate, band.frequency, q, gain);
+
+    // At unity gain numerator and denominator are the same design, but b0 / a0
+    // can round one step below 1; make the idle bell pass the signal untouched.
+    if (juce::exactlyEqual (gain, 1.0f))
+        coefficients.getRawCoefficients()[0] = 1.0f;
 }
 
 //==============================================================================

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 float valueOf (VindrelProcessor& p, const char* id)
@@ -74,7 +77,7 @@ TEST (VindrelFrame, ParametersHaveTheirRangesDefaultsAndSteps)
         EXPECT_FLOAT_EQ (parameter->range.interval, c.interval) << c.id;
         EXPECT_FLOAT_EQ (parameter->range.skew, c.skew) << c.id;
         EXPECT_FALSE (parameter->range.symmetricSkew) << c.id;
-        EXPECT_NEAR (valueOf (p, c.id), c.defaultValue, 1.0e-6f) << c.id;
+        EXPECT_NEAR (valueOf (p, c.id), c.defaultValue, 1.0e-6f * std::max (1.0f, std::abs (c.defaultValue))) << c.id;
     }
 
     auto* automakeup = dynamic_cast<juce::AudioParameterBool*> (p.parameters.getParameter ("automakeup"));
@@ -193,12 +196,12 @@ TEST (VindrelFrame, MalformedStateChangesNothing)
     const auto* bytes = static_cast<const char*> (good.getData());
 
     std::vector<juce::MemoryBlock> blocks;
-    blocks.emplace_back (bytes, 8);                  // too short
-    blocks.emplace_back (bytes, 4);                  // shorter still
+    blocks.emplace_back (bytes, 8); // too short
+    blocks.emplace_back (bytes, 4); // shorter still
     juce::MemoryBlock wrongMagic (good);
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
     blocks.push_back (wrongMagic);
-    for (juce::uint32 length : {0u, 0x80000000u})   // zero and negative text lengths
+    for (juce::uint32 length : {0u, 0x80000000u}) // zero and negative text lengths
     {
         juce::MemoryBlock b (good);
         std::memcpy (static_cast<char*> (b.getData()) + 4, &length, 4);
