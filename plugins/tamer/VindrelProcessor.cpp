@@ -199,6 +199,7 @@ void VindrelProcessor::prepareToPlay (double newSampleRate, int maximumExpectedS
     if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != chunkCapacity)
         dryBuffer.setSize (2, chunkCapacity);
     brokenSamples.assign (static_cast<size_t> (2 * chunkCapacity), 0);
+    detectorScratch.setSize (2, chunkCapacity);
 
     for (auto& band : bands)
     {
@@ -372,25 +373,38 @@ void VindrelProcessor::placeAndDesignDetectors (const BlockSettings& s) noexcept
     }
 }
 
+// Each detector filters the whole chunk at once (JUCE keeps its coefficients
+// in registers that way), then the envelope follows the two outputs.
 void VindrelProcessor::detect (const Channels& io, int numSamples, const BlockSettings& s) noexcept
 {
-    const float* left = io.detector[0];
-    const float* right = io.numDetector > 1 ? io.detector[1] : io.detector[0];
+    if (numSamples == 0)
+        return;
+
+    const float* inputs[] = {io.detector[0], io.numDetector > 1 ? io.detector[1] : io.detector[0]};
+    float* outputs[] = {detectorScratch.getWritePointer (0), detectorScratch.getWritePointer (1)};
     const float attack = s.attackCoefficient;
     const float release = s.releaseCoefficient;
+    const auto length = static_cast<size_t> (numSamples);
 
     for (int b = 0; b < s.activeCount; ++b)
     {
         auto& band = bands[static_cast<size_t> (b)];
-        float envelope = band.envelope;
+        juce::dsp::IIR::Filter<float>* detectors[] = {&band.detectorLeft, &band.detectorRight};
 
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            const juce::dsp::AudioBlock<const float> in (&inputs[ch], 1, length);
+            juce::dsp::AudioBlock<float> out (&outputs[ch], 1, length);
+            detectors[ch]->process (juce::dsp::ProcessContextNonReplacing<float> (in, out));
+        }
+
+        float envelope = band.envelope;
         for (int i = 0; i < numSamples; ++i)
         {
-            const float level = (std::abs (band.detectorLeft.processSample (left[i])) + std::abs (band.detectorRight.processSample (right[i]))) * 0.5f;
+            const float level = (std::abs (outputs[0][i]) + std::abs (outputs[1][i])) * 0.5f;
             const float c = level > envelope ? attack : release;
             envelope = c * envelope + (1.0f - c) * level;
         }
-
         band.envelope = envelope;
     }
 }

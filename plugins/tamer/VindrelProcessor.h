@@ -118,6 +118,7 @@ private:
 
     juce::AudioBuffer<float> dryBuffer;
     std::vector<unsigned char> brokenSamples; // per channel and sample of a chunk: the input was unusable
+    juce::AudioBuffer<float> detectorScratch; // each detector's output over a chunk
     int chunkCapacity = 0;
 
     juce::SmoothedValue<float> mixSmoother, outputSmoother, makeupSmoother;
