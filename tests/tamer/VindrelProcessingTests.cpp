@@ -386,6 +386,7 @@ TEST (VindrelProcessing, NonFiniteInputIsSilencedAndLeavesNoTrace)
         {"NaN left", nan, false, false},
         {"+inf both", inf, false, true},
         {"-inf both", -inf, false, true},
+        {"far beyond full scale left", 1.0e30f, false, false},
         {"NaN side-chain", nan, true, true},
         {"+inf side-chain left", inf, true, false},
     };
