@@ -238,7 +238,7 @@ TEST (BrokenParameterValues, EveryParameterAtNaNSoundsExactlyLikeItsDefault)
     }
 }
 
-TEST (BrokenParameterValues, ExtremeValuesOfEveryParameterGiveFiniteOutput)
+TEST (BrokenParameterValues, ExtremeValuesOfEveryParameterGiveFiniteAudibleOutput)
 {
     // JUCE clamps normalised values, so these arrive as the ends of each range.
     const float extremes[] = {infinity, -infinity, 1.0e30f, -1.0e30f};
@@ -252,7 +252,9 @@ TEST (BrokenParameterValues, ExtremeValuesOfEveryParameterGiveFiniteOutput)
             auto* param = p->getParameters()[k];
             param->setValueNotifyingHost (value);
             p->prepareToPlay (signalRate, blockSize);
-            EXPECT_TRUE (isFinite (render (*p, testSignal(), blockSize))) << parameterID (param) << " at " << value;
+            const auto output = render (*p, testSignal(), blockSize);
+            EXPECT_TRUE (isFinite (output)) << parameterID (param) << " at " << value;
+            EXPECT_GT (peak (output), 1.0e-3f) << parameterID (param) << " at " << value << " silences the output";
         }
     }
 }
