@@ -13,6 +13,7 @@ struct CharacterScratch
     float* blended;
     float* boost;
     float* compensation;
+    float* ratio;
     int stride;
 };
 

@@ -178,7 +178,7 @@ void QuiroClipProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
     monitor.clear();
 
     dryBuffer.setSize (channels, pieceSize, false, true, false);
-    characterScratch.setSize (4, channels * characterChunk, false, true, false);
+    characterScratch.setSize (5, channels * characterChunk, false, true, false);
     kernels = &QuiroClipKernel::selectKernels();
 
     for (auto* smoother : {&driveSmoother, &ceilingSmoother, &mixSmoother, &outputSmoother})
@@ -393,6 +393,7 @@ float QuiroClipProcessor::blendCharacter (juce::dsp::AudioBlock<float>& chunk, c
                                                     characterScratch.getWritePointer (1),
                                                     characterScratch.getWritePointer (2),
                                                     characterScratch.getWritePointer (3),
+                                                    characterScratch.getWritePointer (4),
                                                     characterChunk};
 
     QuiroClipKernel::CharacterSettings shaping;
@@ -410,14 +411,16 @@ float QuiroClipProcessor::blendCharacter (juce::dsp::AudioBlock<float>& chunk, c
     return largest;
 }
 
+// In three passes, so that the glide's loop, whose retargeting branches on
+// every sample, holds nothing but the glide: the energies first, then the
+// ratios they ask for (vectorised), then the glide towards them.
 void QuiroClipProcessor::followCompensation (const QuiroClipKernel::CharacterScratch& scratch, int numChannels, int numSamples) noexcept
 {
-    const float maximumCompensation = std::pow (10.0f, 0.2f);
+    float* const hardPlusFloor = scratch.compensation;
+    float* const softPlusFloor = scratch.ratio;
     const float coefficient = energyCoefficient;
     float hardLevel = hardEnergy;
     float softLevel = softEnergy;
-    auto compensationGlide = compensationSmoother;
-
     for (int i = 0; i < numSamples; ++i)
     {
         for (int ch = 0; ch < numChannels; ++ch)
@@ -426,14 +429,31 @@ void QuiroClipProcessor::followCompensation (const QuiroClipKernel::CharacterScr
             const float blended = scratch.blended[j];
             hardLevel += (scratch.hardSquared[j] - hardLevel) * coefficient;
             softLevel += (blended * blended - softLevel) * coefficient;
-            const float ratio = std::min (std::max (std::sqrt ((hardLevel + 1.0e-7f) / (softLevel + 1.0e-7f)), 1.0f), maximumCompensation); // without branches
-            compensationGlide.setTargetValue (ratio);
+            hardPlusFloor[j] = hardLevel + 1.0e-7f;
+            softPlusFloor[j] = softLevel + 1.0e-7f;
+        }
+    }
+    hardEnergy = hardLevel;
+    softEnergy = softLevel;
+
+    const float maximumCompensation = std::pow (10.0f, 0.2f);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const int row = ch * scratch.stride;
+        for (int i = row; i < row + numSamples; ++i)
+            scratch.ratio[i] = std::min (std::max (std::sqrt (hardPlusFloor[i] / softPlusFloor[i]), 1.0f), maximumCompensation);
+    }
+
+    auto compensationGlide = compensationSmoother;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const int j = ch * scratch.stride + i;
+            compensationGlide.setTargetValue (scratch.ratio[j]);
             scratch.compensation[j] = compensationGlide.getNextValue();
         }
     }
-
-    hardEnergy = hardLevel;
-    softEnergy = softLevel;
     compensationSmoother = compensationGlide;
 }
 
