@@ -44,4 +44,14 @@ struct Kernels
 
 // The build the CPU and QUIRO_SIMD allow.
 const Kernels& selectKernels() noexcept;
+
+// Both builds of Kernels::shapeCharacter, from QuiroClipCharacterKernels.cpp.
+namespace baseline
+{
+    float shapeCharacter (const float* const* channels, int numChannels, int numSamples, const CharacterSettings& settings, const CharacterScratch& scratch) noexcept;
+}
+namespace avx2
+{
+    float shapeCharacter (const float* const* channels, int numChannels, int numSamples, const CharacterSettings& settings, const CharacterScratch& scratch) noexcept;
+}
 } // namespace QuiroClipKernel

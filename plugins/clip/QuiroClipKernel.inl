@@ -25,13 +25,6 @@ QUIRO_FAST_MATH_INLINE float limit (float low, float high, float x) noexcept
     return std::min (std::max (x, low), high);
 }
 
-// 10^(dB / 20) for the blend's boosts of at most 0.65 dB, within 2 ulp.
-QUIRO_FAST_MATH_INLINE float boostGain (float decibels) noexcept
-{
-    constexpr float ln10 = 2.302585093f;
-    return QuiroFastMath::expInRange ((decibels * 0.05f) * ln10);
-}
-
 float clipHard (float* samples, int numSamples, float drive, float divisor, float ceiling) noexcept
 {
     std::int32_t largest = 0;
@@ -40,46 +33,6 @@ float clipHard (float* samples, int numSamples, float drive, float divisor, floa
         const float x = samples[i];
         largest = std::max (largest, magnitudeBits (x));
         samples[i] = limit (-1.0f, 1.0f, (drive * x) / divisor) * ceiling;
-    }
-    return fromBits (largest);
-}
-
-float shapeCharacter (const float* const* channels, int numChannels, int numSamples, const CharacterSettings& settings, const CharacterScratch& scratch) noexcept
-{
-    const float drive = settings.drive;
-    const float divisor = settings.divisor;
-    const float shape = settings.shape;
-    const float exponent = settings.exponent;
-    const float inverseExponent = settings.inverseExponent;
-    const float boostDb = settings.boostDb;
-    std::int32_t largest = 0;
-
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const float* samples = channels[ch];
-        const int row = ch * scratch.stride;
-        float* hardSquared = scratch.hardSquared + row;
-        float* blended = scratch.blended + row;
-        float* boost = scratch.boost + row;
-
-        // Unrolled so that the polynomials' long chains of dependent steps
-        // overlap across vectors.
-#pragma GCC unroll 2
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float x = samples[i];
-            largest = std::max (largest, magnitudeBits (x));
-
-            const float v = (drive * x) / divisor;
-            const float hard = limit (-1.0f, 1.0f, v);
-            const float magnitude = std::abs (v);
-            const float soft = QuiroFastMath::pNormSoftClip (v, exponent, inverseExponent);
-            const float t = limit (0.0f, 1.0f, (magnitude - 0.5f) * 2.0f);
-
-            hardSquared[i] = hard * hard;
-            blended[i] = hard + (soft - hard) * shape;
-            boost[i] = boostGain (boostDb * t);
-        }
     }
     return fromBits (largest);
 }
@@ -113,5 +66,3 @@ float mixSteady (float* wet, const float* dry, int numSamples, float ceiling, fl
     return fromBits (largest);
 }
 } // namespace
-
-const Kernels kernels{clipHard, shapeCharacter, applyCharacter, mixSteady};

@@ -16,6 +16,7 @@ namespace QuiroClipKernel
 namespace baseline
 {
 #include "QuiroClipKernel.inl"
+    const Kernels kernels{clipHard, shapeCharacter, applyCharacter, mixSteady};
 } // namespace baseline
 
 #if QUIRO_SIMD_HAS_AVX2_PATH
@@ -23,6 +24,7 @@ QUIRO_SIMD_AVX2_BEGIN
 namespace avx2
 {
 #include "QuiroClipKernel.inl"
+    const Kernels kernels{clipHard, shapeCharacter, applyCharacter, mixSteady};
 } // namespace avx2
 QUIRO_SIMD_AVX2_END
 #endif
