@@ -26,7 +26,7 @@ QUIRO_FAST_MATH_INLINE float limit (float low, float high, float x) noexcept
     return std::min (std::max (x, low), high);
 }
 
-// 10^(dB / 20) for the blend's boosts of at most 0.65 dB, within 2 ulp.
+// 10^(dB / 20) for the blend's boosts of at most 0.65 dB, within 1 ulp.
 QUIRO_FAST_MATH_INLINE float boostGain (float decibels) noexcept
 {
     constexpr float ln10 = 2.302585093f;
