@@ -1,0 +1,1 @@
+#include "DelayTestHelpers.h"
