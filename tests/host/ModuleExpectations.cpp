@@ -130,7 +130,7 @@ namespace
         row.latencySamples = noLatency();
         row.tailSeconds = 0.0;
         row.hasSidechain = false;
-        row.editorSize = std::nullopt; // generic editor until the real one lands
+        row.editorSize = std::make_pair (980, 620);
         return row;
     }
 
