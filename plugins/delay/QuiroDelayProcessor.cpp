@@ -3,9 +3,11 @@
 #include "QuiroBrokenInput.h"
 #include "QuiroDelayEditor.h"
 #include "QuiroFactoryPresets.h"
+#include "QuiroFastMath.h"
 #include "QuiroProcessorState.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -305,10 +307,15 @@ void QuiroDelayProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 }
 
 // The sample loop on local copies of the state, so that it stays in registers.
+// It runs in chunks whose taps all lie behind the chunk's first write, so each
+// stage runs over the whole chunk at once: the saturation's tanh and square
+// roots vectorise, and only the filters, the energies and the smoothers stay
+// sample by sample. The result is the same as one sample at a time.
 template <int NumChannels, bool PingPong>
 void QuiroDelayProcessor::processSamples (float* const* io, int numSamples, const BlockSettings& s) noexcept
 {
     using QuiroBrokenInput::isUsableSample;
+    constexpr int maxChunk = 32;
 
     auto delay = delaySmoother;
     auto mix = mixSmoother;
@@ -330,71 +337,109 @@ void QuiroDelayProcessor::processSamples (float* const* io, int numSamples, cons
     const float steadyAmount = character.getTargetValue();
     const float steadyBoost = std::exp (steadyAmount * boostPerAmount);
 
-    for (int i = 0; i < numSamples; ++i)
+    float d[maxChunk], amount[maxChunk], boost[maxChunk];
+    float tap[2][maxChunk], wet[2][maxChunk], saturated[2][maxChunk], ratio[2][maxChunk];
+
+    for (int start = 0; start < numSamples;)
     {
-        const float d = delay.getNextValue();
-
-        float tap[2] = {readDelayLine (lines[0], length, position, d), 0.0f};
-        if constexpr (NumChannels == 2)
-            tap[1] = readDelayLine (lines[1], length, position, d);
-
-        float wet[2] = {};
-        for (int c = 0; c < NumChannels; ++c)
+        // A chunk may only read what was written before it: with every delay
+        // above its length, no tap reaches a sample the chunk writes.
+        int count = std::min (maxChunk, numSamples - start);
+        auto ahead = delay;
+        float shortest = std::numeric_limits<float>::max();
+        for (int j = 0; j < count; ++j)
         {
-            highCut[c] += (tap[c] - highCut[c]) * s.highCutCoefficient;
-            lowCut[c] += (highCut[c] - lowCut[c]) * s.lowCutCoefficient;
-            wet[c] = highCut[c] - lowCut[c];
+            d[j] = ahead.getNextValue();
+            shortest = std::min (shortest, d[j]);
         }
 
-        const float amount = character.getCurrentValue();
-        if (amount > saturationOnAbove)
+        if (shortest >= static_cast<float> (count + 1))
         {
-            const float drive = 1.0f + 1.25f * amount;
-            const float boost = character.isSmoothing() ? std::exp (amount * boostPerAmount) : steadyBoost;
-
-            for (int c = 0; c < NumChannels; ++c)
-            {
-                const float y = wet[c] + amount * (std::tanh (drive * wet[c]) / drive - wet[c]);
-                preEnergy[c] += (wet[c] * wet[c] - preEnergy[c]) * s.energyCoefficient;
-                postEnergy[c] += (y * y - postEnergy[c]) * s.energyCoefficient;
-                const float ratio = std::sqrt ((preEnergy[c] + energyFloor) / (postEnergy[c] + energyFloor)) * boost;
-                compensation.setTargetValue (juce::jlimit (s.compensationMin, s.compensationMax, ratio));
-                wet[c] = y * compensation.getCurrentValue();
-            }
-        }
-
-        float in[2] = {};
-        bool usable[2] = {};
-        for (int c = 0; c < NumChannels; ++c)
-        {
-            usable[c] = isUsableSample (io[c][i]);
-            in[c] = usable[c] ? io[c][i] : 0.0f;
-        }
-
-        if constexpr (PingPong)
-        {
-            lines[0][position] = wet[1] * s.feedback + (in[0] + in[1]) * 0.5f;
-            lines[1][position] = tap[0];
+            delay = ahead;
         }
         else
         {
-            for (int c = 0; c < NumChannels; ++c)
-                lines[c][position] = s.feedback * wet[c] + in[c];
+            count = 1;
+            d[0] = delay.getNextValue();
         }
 
-        const float m = mix.getCurrentValue();
-        const float duckGain = duck.getCurrentValue();
-        const float outputGain = output.getCurrentValue();
+        for (int j = 0, at = position; j < count; ++j, at = at + 1 == length ? 0 : at + 1)
+        {
+            tap[0][j] = readDelayLine (lines[0], length, at, d[j]);
+            if constexpr (NumChannels == 2)
+                tap[1][j] = readDelayLine (lines[1], length, at, d[j]);
+        }
+
         for (int c = 0; c < NumChannels; ++c)
-            io[c][i] = usable[c] ? (m * wet[c] * duckGain + (1.0f - m) * in[c]) * outputGain : 0.0f;
+        {
+            for (int j = 0; j < count; ++j)
+            {
+                highCut[c] += (tap[c][j] - highCut[c]) * s.highCutCoefficient;
+                lowCut[c] += (highCut[c] - lowCut[c]) * s.lowCutCoefficient;
+                wet[c][j] = highCut[c] - lowCut[c];
+            }
+        }
 
-        mix.getNextValue();
-        output.getNextValue();
-        duck.getNextValue();
-        character.getNextValue();
-        compensation.getNextValue();
+        bool anySaturation = false;
+        for (int j = 0; j < count; ++j)
+        {
+            amount[j] = character.getCurrentValue();
+            boost[j] = character.isSmoothing() ? std::exp (amount[j] * boostPerAmount) : steadyBoost;
+            anySaturation = anySaturation || amount[j] > saturationOnAbove;
+            character.getNextValue();
+        }
 
-        position = position + 1 == length ? 0 : position + 1;
+        if (anySaturation)
+            saturateChunk<NumChannels> (wet, saturated, ratio, amount, boost, count, preEnergy, postEnergy, s);
+
+        for (int j = 0; j < count; ++j)
+        {
+            float out[2] = {wet[0][j], wet[1][j]};
+            if (amount[j] > saturationOnAbove)
+            {
+                // Each channel sets the one compensation ramp's target in turn.
+                for (int c = 0; c < NumChannels; ++c)
+                {
+                    compensation.setTargetValue (ratio[c][j]);
+                    out[c] = saturated[c][j] * compensation.getCurrentValue();
+                }
+            }
+
+            const int i = start + j;
+            float in[2] = {};
+            bool usable[2] = {};
+            for (int c = 0; c < NumChannels; ++c)
+            {
+                usable[c] = isUsableSample (io[c][i]);
+                in[c] = usable[c] ? io[c][i] : 0.0f;
+            }
+
+            if constexpr (PingPong)
+            {
+                lines[0][position] = out[1] * s.feedback + (in[0] + in[1]) * 0.5f;
+                lines[1][position] = tap[0][j];
+            }
+            else
+            {
+                for (int c = 0; c < NumChannels; ++c)
+                    lines[c][position] = s.feedback * out[c] + in[c];
+            }
+
+            const float m = mix.getCurrentValue();
+            const float duckGain = duck.getCurrentValue();
+            const float outputGain = output.getCurrentValue();
+            for (int c = 0; c < NumChannels; ++c)
+                io[c][i] = usable[c] ? (m * out[c] * duckGain + (1.0f - m) * in[c]) * outputGain : 0.0f;
+
+            mix.getNextValue();
+            output.getNextValue();
+            duck.getNextValue();
+            compensation.getNextValue();
+
+            position = position + 1 == length ? 0 : position + 1;
+        }
+
+        start += count;
     }
 
     delaySmoother = delay;
@@ -412,6 +457,43 @@ void QuiroDelayProcessor::processSamples (float* const* io, int numSamples, cons
         postSaturationEnergy[c] = postEnergy[c];
     }
     writePosition = position;
+}
+
+// The saturated repeats of a chunk and the compensation ratio each sample
+// asks for; samples whose amount is too small to saturate leave the energies alone.
+template <int NumChannels>
+void QuiroDelayProcessor::saturateChunk (const float (&wet)[2][32], float (&saturated)[2][32], float (&ratio)[2][32], const float* amount, const float* boost, int count, float* preEnergy, float* postEnergy, const BlockSettings& s) noexcept
+{
+    for (int c = 0; c < NumChannels; ++c)
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            const float drive = 1.0f + 1.25f * amount[j];
+            const float x = wet[c][j];
+            saturated[c][j] = x + amount[j] * (QuiroFastMath::tanh (drive * x) / drive - x);
+        }
+
+        float pre = preEnergy[c], post = postEnergy[c];
+        float preSeen[32], postSeen[32];
+        for (int j = 0; j < count; ++j)
+        {
+            if (amount[j] > saturationOnAbove)
+            {
+                pre += (wet[c][j] * wet[c][j] - pre) * s.energyCoefficient;
+                post += (saturated[c][j] * saturated[c][j] - post) * s.energyCoefficient;
+            }
+            preSeen[j] = pre;
+            postSeen[j] = post;
+        }
+        preEnergy[c] = pre;
+        postEnergy[c] = post;
+
+        for (int j = 0; j < count; ++j)
+        {
+            const float r = std::sqrt ((preSeen[j] + energyFloor) / (postSeen[j] + energyFloor)) * boost[j];
+            ratio[c][j] = std::min (std::max (r, s.compensationMin), s.compensationMax);
+        }
+    }
 }
 
 //==============================================================================

@@ -108,6 +108,9 @@ private:
     template <int NumChannels, bool PingPong>
     void processSamples (float* const* channels, int numSamples, const BlockSettings& settings) noexcept;
 
+    template <int NumChannels>
+    static void saturateChunk (const float (&wet)[2][32], float (&saturated)[2][32], float (&ratio)[2][32], const float* amount, const float* boost, int count, float* preEnergy, float* postEnergy, const BlockSettings& settings) noexcept;
+
     using RawParameter = QuiroParameterReading::RawParameter;
     RawParameter divisionValue, syncValue, freeTimeValue, feedbackValue, lowCutValue, highCutValue,
         mixValue, outputValue, pingPongValue, analogValue, characterValue, sidechainValue, duckValue;

@@ -507,3 +507,28 @@ TEST (QuiroDelayLifecycle, ABlockBeforePrepareLeavesBufferAndStateAlone)
     EXPECT_EQ (p.hostBpm.load(), 200.0f);
     EXPECT_FLOAT_EQ (p.delayTimeMs.load(), 300.0f);
 }
+
+TEST (QuiroDelayBlocks, OutputDoesNotDependOnHowTheHostSplitsTheBlocks)
+{
+    constexpr double rate = 8000.0;
+    const auto music = sine (2, 6000, 0.9f, 611.0, rate);
+
+    // Delays of 8 to 2400 samples, shorter and longer than the blocks, under
+    // every per-sample stage but the ducking, whose detector reads a whole block.
+    for (float milliseconds : {1.0f, 3.0f, 5.0f, 300.0f})
+    {
+        SCOPED_TRACE (juce::String (milliseconds) + " ms");
+        const Settings busy{{"syncmode", 0.0f}, {"freetime", milliseconds}, {"feedback", 0.9f}, {"character", 0.8f}, {"pingpong", 1.0f}, {"mix", 0.7f}};
+        auto reference = makePrepared (rate, busy);
+        const auto expected = process (*reference, music, 1);
+
+        for (int blockSize : {512, 37, 16, 3})
+        {
+            auto p = makePrepared (rate, busy);
+            const auto out = process (*p, music, blockSize);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < music.getNumSamples(); ++i)
+                    ASSERT_EQ (out.getSample (ch, i), expected.getSample (ch, i)) << "block " << blockSize << ", channel " << ch << ", sample " << i;
+        }
+    }
+}
