@@ -370,9 +370,9 @@ void QuiroDelayProcessor::processSamples (float* const* io, int numSamples, cons
                 tap[1][j] = readDelayLine (lines[1], length, at, d[j]);
         }
 
-        for (int c = 0; c < NumChannels; ++c)
+        for (int j = 0; j < count; ++j)
         {
-            for (int j = 0; j < count; ++j)
+            for (int c = 0; c < NumChannels; ++c)
             {
                 highCut[c] += (tap[c][j] - highCut[c]) * s.highCutCoefficient;
                 lowCut[c] += (highCut[c] - lowCut[c]) * s.lowCutCoefficient;
@@ -472,25 +472,30 @@ void QuiroDelayProcessor::saturateChunk (const float (&wet)[2][32], float (&satu
             const float x = wet[c][j];
             saturated[c][j] = x + amount[j] * (QuiroFastMath::tanh (drive * x) / drive - x);
         }
+    }
 
-        float pre = preEnergy[c], post = postEnergy[c];
-        float preSeen[32], postSeen[32];
-        for (int j = 0; j < count; ++j)
+    // Both channels' energies side by side, so their recurrences overlap.
+    float preSeen[2][32], postSeen[2][32];
+    for (int j = 0; j < count; ++j)
+    {
+        const bool saturating = amount[j] > saturationOnAbove;
+        for (int c = 0; c < NumChannels; ++c)
         {
-            if (amount[j] > saturationOnAbove)
+            if (saturating)
             {
-                pre += (wet[c][j] * wet[c][j] - pre) * s.energyCoefficient;
-                post += (saturated[c][j] * saturated[c][j] - post) * s.energyCoefficient;
+                preEnergy[c] += (wet[c][j] * wet[c][j] - preEnergy[c]) * s.energyCoefficient;
+                postEnergy[c] += (saturated[c][j] * saturated[c][j] - postEnergy[c]) * s.energyCoefficient;
             }
-            preSeen[j] = pre;
-            postSeen[j] = post;
+            preSeen[c][j] = preEnergy[c];
+            postSeen[c][j] = postEnergy[c];
         }
-        preEnergy[c] = pre;
-        postEnergy[c] = post;
+    }
 
+    for (int c = 0; c < NumChannels; ++c)
+    {
         for (int j = 0; j < count; ++j)
         {
-            const float r = std::sqrt ((preSeen[j] + energyFloor) / (postSeen[j] + energyFloor)) * boost[j];
+            const float r = std::sqrt ((preSeen[c][j] + energyFloor) / (postSeen[c][j] + energyFloor)) * boost[j];
             ratio[c][j] = std::min (std::max (r, s.compensationMin), s.compensationMax);
         }
     }
