@@ -315,7 +315,6 @@ template <int NumChannels, bool PingPong>
 void QuiroDelayProcessor::processSamples (float* const* io, int numSamples, const BlockSettings& s) noexcept
 {
     using QuiroBrokenInput::isUsableSample;
-    constexpr int maxChunk = 32;
 
     auto delay = delaySmoother;
     auto mix = mixSmoother;
@@ -338,7 +337,7 @@ void QuiroDelayProcessor::processSamples (float* const* io, int numSamples, cons
     const float steadyBoost = std::exp (steadyAmount * boostPerAmount);
 
     float d[maxChunk], amount[maxChunk], boost[maxChunk];
-    float tap[2][maxChunk], wet[2][maxChunk], saturated[2][maxChunk], ratio[2][maxChunk];
+    ChunkValues tap, wet, saturated, ratio;
 
     for (int start = 0; start < numSamples;)
     {
@@ -394,7 +393,7 @@ void QuiroDelayProcessor::processSamples (float* const* io, int numSamples, cons
 
         for (int j = 0; j < count; ++j)
         {
-            float out[2] = {wet[0][j], wet[1][j]};
+            float out[2] = {wet[0][j], NumChannels == 2 ? wet[1][j] : 0.0f};
             if (amount[j] > saturationOnAbove)
             {
                 // Each channel sets the one compensation ramp's target in turn.
@@ -462,7 +461,7 @@ void QuiroDelayProcessor::processSamples (float* const* io, int numSamples, cons
 // The saturated repeats of a chunk and the compensation ratio each sample
 // asks for; samples whose amount is too small to saturate leave the energies alone.
 template <int NumChannels>
-void QuiroDelayProcessor::saturateChunk (const float (&wet)[2][32], float (&saturated)[2][32], float (&ratio)[2][32], const float* amount, const float* boost, int count, float* preEnergy, float* postEnergy, const BlockSettings& s) noexcept
+void QuiroDelayProcessor::saturateChunk (const ChunkValues& wet, ChunkValues& saturated, ChunkValues& ratio, const float* amount, const float* boost, int count, float* preEnergy, float* postEnergy, const BlockSettings& s) noexcept
 {
     for (int c = 0; c < NumChannels; ++c)
     {
@@ -475,7 +474,7 @@ void QuiroDelayProcessor::saturateChunk (const float (&wet)[2][32], float (&satu
     }
 
     // Both channels' energies side by side, so their recurrences overlap.
-    float preSeen[2][32], postSeen[2][32];
+    ChunkValues preSeen, postSeen;
     for (int j = 0; j < count; ++j)
     {
         const bool saturating = amount[j] > saturationOnAbove;

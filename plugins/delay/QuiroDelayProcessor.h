@@ -108,8 +108,12 @@ private:
     template <int NumChannels, bool PingPong>
     void processSamples (float* const* channels, int numSamples, const BlockSettings& settings) noexcept;
 
+    // Samples the sample loop takes in one go when the delay allows.
+    static constexpr int maxChunk = 32;
+    using ChunkValues = float[2][maxChunk];
+
     template <int NumChannels>
-    static void saturateChunk (const float (&wet)[2][32], float (&saturated)[2][32], float (&ratio)[2][32], const float* amount, const float* boost, int count, float* preEnergy, float* postEnergy, const BlockSettings& settings) noexcept;
+    static void saturateChunk (const ChunkValues& wet, ChunkValues& saturated, ChunkValues& ratio, const float* amount, const float* boost, int count, float* preEnergy, float* postEnergy, const BlockSettings& settings) noexcept;
 
     using RawParameter = QuiroParameterReading::RawParameter;
     RawParameter divisionValue, syncValue, freeTimeValue, feedbackValue, lowCutValue, highCutValue,
