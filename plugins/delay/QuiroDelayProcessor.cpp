@@ -45,19 +45,30 @@ float onePoleCoefficient (float frequency, float sampleRate) noexcept
     return 1.0f - std::exp (-juce::MathConstants<float>::twoPi * frequency / sampleRate);
 }
 
-// The line's value delaySamples behind the write position, linearly
-// interpolated; the delay is at least 1 and at most length - 2 samples.
-inline float readDelayLine (const float* line, int length, int writePosition, float delaySamples) noexcept
+// Where a read delaySamples behind the write position falls: the sample
+// before it, the one after and the share of the latter. The delay is at least
+// 1 and at most length - 2 samples. Both lines share it.
+struct ReadPoint
+{
+    int before, after;
+    float fraction;
+};
+
+inline ReadPoint readPoint (int length, int writePosition, float delaySamples) noexcept
 {
     double position = static_cast<double> (writePosition) - static_cast<double> (delaySamples);
     if (position < 0.0)
         position += length;
 
     const int k = static_cast<int> (position);
-    const float fraction = static_cast<float> (position - k);
-    const int next = k + 1 == length ? 0 : k + 1;
-    const float s = line[k];
-    return s + (line[next] - s) * fraction;
+    return {k, k + 1 == length ? 0 : k + 1, static_cast<float> (position - k)};
+}
+
+// The line's value at a read point, linearly interpolated.
+inline float readDelayLine (const float* line, ReadPoint at) noexcept
+{
+    const float s = line[at.before];
+    return s + (line[at.after] - s) * at.fraction;
 }
 
 // The largest usable magnitude over a bus's channels; broken samples count as silence.
@@ -364,9 +375,10 @@ void QuiroDelayProcessor::processSamples (float* const* io, int numSamples, cons
 
         for (int j = 0, at = position; j < count; ++j, at = at + 1 == length ? 0 : at + 1)
         {
-            tap[0][j] = readDelayLine (lines[0], length, at, d[j]);
+            const auto point = readPoint (length, at, d[j]);
+            tap[0][j] = readDelayLine (lines[0], point);
             if constexpr (NumChannels == 2)
-                tap[1][j] = readDelayLine (lines[1], length, at, d[j]);
+                tap[1][j] = readDelayLine (lines[1], point);
         }
 
         for (int j = 0; j < count; ++j)
