@@ -168,11 +168,54 @@ namespace
         row.editorSize = std::make_pair (860, 520);
         return row;
     }
+
+    ModuleExpectations quiroDelay()
+    {
+        ModuleExpectations row;
+        row.name = "QuiroDelay";
+        row.manufacturerCode = "Vkal";
+        row.pluginCode = "QrDl";
+        row.version = "1.0.0";
+        row.parameters = {
+            { "division", "Time" },
+            { "syncmode", "Sync Mode" },
+            { "freetime", "Free Time", " ms" },
+            { "feedback", "Feedback" },
+            { "lowcut", "Low Cut", " Hz" },
+            { "highcut", "High Cut", " Hz" },
+            { "mix", "Mix" },
+            { "output", "Output", " dB" },
+            { "pingpong", "Ping Pong" },
+            { "analog", "Analog" },
+            { "character", "Character" },
+            { "sidechain", "Sidechain" },
+            { "scthreshold", "Legacy Sidechain Threshold", " dB" },
+            { "duck", "Duck Amount" },
+        };
+        row.programNames = { "Vocal Quarter",
+                             "Vocal Eighth",
+                             "Slap Vocal",
+                             "Wide Vocal Echo",
+                             "Dark Vocal Delay",
+                             "Guitar Slap",
+                             "Synth Echo",
+                             "Short Ambience",
+                             "Rhythmic Quarter",
+                             "Ping Pong Space",
+                             "Dark Repeats",
+                             "Analog Echo",
+                             "Long Throw" };
+        row.latencySamples = noLatency();
+        row.tailSeconds = 8.0;
+        row.hasSidechain = true;
+        row.editorSize = std::make_pair (820, 500);
+        return row;
+    }
 } // namespace
 
 const std::vector<ModuleExpectations>& getModuleExpectations()
 {
-    static const std::vector<ModuleExpectations> rows { quiroEQ(), quiroClip(), quiroTamer(), quiroComp() };
+    static const std::vector<ModuleExpectations> rows { quiroEQ(), quiroClip(), quiroTamer(), quiroComp(), quiroDelay() };
     return rows;
 }
 
