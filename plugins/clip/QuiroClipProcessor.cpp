@@ -258,11 +258,11 @@ void QuiroClipProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
 QuiroClipProcessor::BlockSettings QuiroClipProcessor::beginBlock (int numSamples)
 {
-    driveSmoother.setTargetValue (juce::Decibels::decibelsToGain (clipParameter.read()));
-    ceilingSmoother.setTargetValue (juce::Decibels::decibelsToGain (ceilingParameter.read()));
+    driveSmoother.setTargetValue (driveGain.of (clipParameter.read()));
+    ceilingSmoother.setTargetValue (ceilingGain.of (ceilingParameter.read()));
     const float shape = shapeParameter.read();
     mixSmoother.setTargetValue (mixParameter.read());
-    outputSmoother.setTargetValue (juce::Decibels::decibelsToGain (outputParameter.read()));
+    outputSmoother.setTargetValue (outputGain.of (outputParameter.read()));
 
     driveSmoother.skip (numSamples);
     ceilingSmoother.skip (numSamples);
@@ -500,10 +500,24 @@ float QuiroClipProcessor::smoothMeterLevel (float blockSeconds, float currentDb,
     return (1.0f - c) * newDb + c * currentDb;
 }
 
+// smoothMeterLevel with its two coefficients kept for the block length, which
+// hosts mostly keep.
+float QuiroClipProcessor::MeterBallistics::follow (float blockSeconds, float currentDb, float newDb) noexcept
+{
+    if (! juce::exactlyEqual (blockSeconds, seconds))
+    {
+        seconds = blockSeconds;
+        rising = std::exp (-blockSeconds / 0.08f);
+        falling = std::exp (-blockSeconds / 0.65f);
+    }
+    const float c = newDb > currentDb ? rising : falling;
+    return (1.0f - c) * newDb + c * currentDb;
+}
+
 void QuiroClipProcessor::publishMeters (float blockSeconds, float inputPeakLevel, float outputPeakLevel)
 {
-    inputMeterDb = smoothMeterLevel (blockSeconds, inputMeterDb, peakToMeterDb (inputPeakLevel));
-    outputMeterDb = smoothMeterLevel (blockSeconds, outputMeterDb, peakToMeterDb (outputPeakLevel));
+    inputMeterDb = meterBallistics.follow (blockSeconds, inputMeterDb, peakToMeterDb (inputPeakLevel));
+    outputMeterDb = meterBallistics.follow (blockSeconds, outputMeterDb, peakToMeterDb (outputPeakLevel));
     inputLevelDb.store (inputMeterDb);
     outputLevelDb.store (outputMeterDb);
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 // History of the live clip monitor, shared with the editor without locks.
@@ -132,6 +133,29 @@ private:
     float pendingPeak = 0.0f;
     bool pendingClip = false;
     float energyCoefficient = 0.0f;
+
+    // Per-block conversions worked out again only when their input changes.
+    struct CachedGain
+    {
+        float of (float decibels) noexcept
+        {
+            if (! juce::exactlyEqual (decibels, lastDecibels))
+            {
+                lastDecibels = decibels;
+                gain = juce::Decibels::decibelsToGain (decibels);
+            }
+            return gain;
+        }
+
+        float lastDecibels = std::numeric_limits<float>::quiet_NaN(), gain = 0.0f;
+    };
+    struct MeterBallistics
+    {
+        float follow (float blockSeconds, float currentDb, float newDb) noexcept;
+        float seconds = -1.0f, rising = 0.0f, falling = 0.0f;
+    };
+    CachedGain driveGain, ceilingGain, outputGain;
+    MeterBallistics meterBallistics;
 
     int pieceSize = 1; // the most samples the oversampler takes at once
     int preparedChannels = 0;
