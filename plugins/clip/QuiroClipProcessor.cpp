@@ -307,12 +307,14 @@ void QuiroClipProcessor::delayDryPath (const juce::AudioBuffer<float>& buffer, i
     {
         const auto* input = buffer.getReadPointer (ch, start);
         auto* dry = dryBuffer.getWritePointer (ch);
+        float peak = inputPeak; // gathered here, where the line's calls leave the arithmetic units idle
         for (int i = 0; i < length; ++i)
         {
             dry[i] = dryDelay.popSample (ch);
             dryDelay.pushSample (ch, input[i]);
+            peak = std::max (peak, std::abs (input[i]));
         }
-        inputPeak = std::max (inputPeak, buffer.getMagnitude (ch, start, length));
+        inputPeak = peak;
     }
 }
 
