@@ -1,6 +1,8 @@
 #include "QuiroDeEssProcessor.h"
 
 #include "QuiroBrokenInput.h"
+#include "QuiroDeEssEditor.h"
+#include "QuiroFactoryPresets.h"
 #include "QuiroProcessorState.h"
 
 #include <algorithm>
@@ -144,7 +146,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuiroDeEssProcessor::createP
 
 juce::AudioProcessorEditor* QuiroDeEssProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuiroDeEssEditor (*this);
 }
 
 //==============================================================================
@@ -437,36 +439,24 @@ void QuiroDeEssProcessor::publishMeters (const BlockPeaks& peaks) noexcept
 //==============================================================================
 void QuiroDeEssProcessor::applyFactoryPreset (int index)
 {
-    if (static_cast<unsigned> (index) >= static_cast<unsigned> (numFactoryPresets))
+    if (! QuiroFactoryPresets::isInTable (index, numFactoryPresets))
         return;
 
     const auto& preset = getFactoryPresets()[static_cast<std::size_t> (index)];
     const float values[] = {preset.threshold, preset.range, preset.low, preset.high, static_cast<float> (preset.mode)};
-
-    for (std::size_t k = 0; k < presetParameterIds.size(); ++k)
-    {
-        if (auto* parameter = parameters.getParameter (presetParameterIds[k]))
-        {
-            const auto& range = parameter->getNormalisableRange();
-            parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (values[k])));
-        }
-    }
-
-    currentProgram.store (index);
+    QuiroFactoryPresets::writeValues (parameters, presetParameterIds.data(), values, presetParameterIds.size());
+    currentProgram.exchange (index);
 }
 
 void QuiroDeEssProcessor::setCurrentProgram (int index)
 {
-    if (static_cast<unsigned> (index) < static_cast<unsigned> (numFactoryPresets))
+    if (QuiroFactoryPresets::isInTable (index, numFactoryPresets))
         currentProgram.store (index);
 }
 
 const juce::String QuiroDeEssProcessor::getProgramName (int index)
 {
-    if (static_cast<unsigned> (index) >= static_cast<unsigned> (numFactoryPresets))
-        return {};
-
-    return getFactoryPresets()[static_cast<std::size_t> (index)].name;
+    return QuiroFactoryPresets::programName (getFactoryPresets(), index);
 }
 
 //==============================================================================

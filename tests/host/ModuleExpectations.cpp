@@ -113,7 +113,7 @@ namespace
         row.latencySwitch = ModuleExpectations::LatencySwitch { "lookahead", [] (double rate) { return (int) std::round (rate * 0.005); } };
         row.tailSeconds = 0.0;
         row.hasSidechain = false;
-        row.editorSize = std::nullopt; // JUCE's generic editor for now
+        row.editorSize = std::make_pair (880, 570);
         return row;
     }
 
