@@ -50,12 +50,13 @@ public:
 
     void showPopup() override;
 
+    // What the popup's result does: 0 is a dismissal, otherwise an item ID.
+    void popupResult (int result);
+
     std::function<void (int)> onPresetChosen;
     bool popupOpen = false;
 
 private:
-    void popupResult (int result);
-
     JUCE_DECLARE_NON_COPYABLE (QuiroDeEssPresetSelector)
 };
 
