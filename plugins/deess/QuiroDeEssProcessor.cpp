@@ -2,11 +2,15 @@
 
 #include "QuiroBrokenInput.h"
 #include "QuiroDeEssEditor.h"
+#include "QuiroDeEssLevelMath.h"
 #include "QuiroFactoryPresets.h"
 #include "QuiroProcessorState.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -21,14 +25,16 @@ constexpr float minimumBandRatio = 1.08f; // upper edge over lower edge
 constexpr double lookaheadSeconds = 0.005;
 constexpr double historyPointsPerSecond = 30.0;
 
-float decibelsOf (float level) noexcept
+// Levels below 1e-6 read as 1e-6: both are under the -100 dB floor.
+inline float decibelsOf (float level) noexcept
 {
-    return level > 0.0f ? std::max (20.0f * std::log10 (level), levelFloorDb) : levelFloorDb;
+    const float db = std::max (20.0f * QuiroDeEssLevelMath::log10Of (juce::jlimit (1.0e-6f, 1.0e30f, level)), levelFloorDb);
+    return level > 0.0f ? db : levelFloorDb;
 }
 
-float gainOf (float decibels) noexcept
+inline float gainOf (float decibels) noexcept
 {
-    return decibels > levelFloorDb ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
+    return decibels > levelFloorDb ? QuiroDeEssLevelMath::exp10Of (decibels / 20.0f) : 0.0f;
 }
 
 double onePoleCoefficient (float cornerHz, double sampleRate) noexcept
@@ -285,48 +291,86 @@ void QuiroDeEssProcessor::process (juce::AudioBuffer<float>& buffer, bool hostBy
     publishMeters (peaks);
 }
 
+// The detector never looks at the audio path, so a chunk runs in three
+// passes (band levels, gain, audio) with the same arithmetic in the same
+// order as one pass per sample; short loops let consecutive samples overlap.
 template <int NumChannels>
 void QuiroDeEssProcessor::processSamples (float* const* samples, int numSamples, const BlockSettings& s, bool hostBypassed, BlockPeaks& peaks) noexcept
 {
-    constexpr int delayMask = delayBufferSize - 1;
-    constexpr auto channelCount = static_cast<std::size_t> (NumChannels);
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const int n = std::min (chunkSize, numSamples - start);
+        float* chunk[2] = {samples[0] + start, samples[NumChannels - 1] + start};
+        measureBandLevels<NumChannels> (chunk, n, peaks);
+        computeGains (n, s, peaks);
+        processAudioPath<NumChannels> (chunk, n, s, hostBypassed, peaks);
+    }
+}
 
+template <int NumChannels>
+void QuiroDeEssProcessor::measureBandLevels (float* const* samples, int numSamples, BlockPeaks& peaks) noexcept
+{
     for (int i = 0; i < numSamples; ++i)
     {
-        // Detector: the sibilance band and the voice band of every channel.
-        float input[channelCount];
-        bool broken[channelCount];
         double bandSquares = 0.0, voiceSquares = 0.0;
 
         for (int ch = 0; ch < NumChannels; ++ch)
         {
+            // A broken sample is read as 0 everywhere and marked for silence.
             const float raw = samples[ch][i];
-            broken[ch] = ! QuiroBrokenInput::isUsableSample (raw);
-            input[ch] = broken[ch] ? 0.0f : raw;
+            const bool broken = ! QuiroBrokenInput::isUsableSample (raw);
+            const float clean = broken ? 0.0f : raw;
+            samples[ch][i] = clean;
+            scratch.broken[static_cast<std::size_t> (ch)][static_cast<std::size_t> (i)] = broken;
 
             auto& f = channels[static_cast<std::size_t> (ch)].filters;
-            const double x = input[ch];
+            const double x = clean;
             const double lp = runTwoPole (f[0].state, f[1].state, f[0].coefficient, f[1].coefficient, x);
             const double band = runTwoPole (f[2].state, f[3].state, f[2].coefficient, f[3].coefficient, x - lp);
             const double voice = runTwoPole (f[4].state, f[5].state, f[4].coefficient, f[5].coefficient, x);
             bandSquares += band * band;
             voiceSquares += voice * voice;
-            peaks.input = std::max (peaks.input, std::abs (input[ch]));
+            peaks.input = std::max (peaks.input, std::abs (clean));
         }
 
-        // Levels and the sibilance score.
-        const double bandRms = std::sqrt (bandSquares / NumChannels + rmsFloor);
-        const double voiceRms = std::sqrt (voiceSquares / NumChannels + rmsFloor);
+        scratch.bandRms[static_cast<std::size_t> (i)] = std::sqrt (bandSquares / NumChannels + rmsFloor);
+        scratch.voiceRms[static_cast<std::size_t> (i)] = std::sqrt (voiceSquares / NumChannels + rmsFloor);
+    }
+}
 
-        const auto bandLevel = static_cast<float> (bandRms);
-        const auto voiceLevel = static_cast<float> (voiceRms);
-        bandEnvelope += (bandLevel - bandEnvelope) * (bandLevel > bandEnvelope ? s.bandAttack : s.bandRelease);
-        lowEnvelope += (voiceLevel - lowEnvelope) * (voiceLevel > lowEnvelope ? s.voiceAttack : s.voiceRelease);
+void QuiroDeEssProcessor::computeGains (int numSamples, const BlockSettings& s, BlockPeaks& peaks) noexcept
+{
+    // The envelopes first, then their levels in dB: no sample's logarithm
+    // waits for the one before.
+    float band = bandEnvelope, low = lowEnvelope;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto index = static_cast<std::size_t> (i);
+        const auto bandLevel = static_cast<float> (scratch.bandRms[index]);
+        const auto voiceLevel = static_cast<float> (scratch.voiceRms[index]);
+        band += (bandLevel - band) * (bandLevel > band ? s.bandAttack : s.bandRelease);
+        low += (voiceLevel - low) * (voiceLevel > low ? s.voiceAttack : s.voiceRelease);
+        scratch.bandDb[index] = band;
+        scratch.lowDb[index] = low;
+    }
+    bandEnvelope = band;
+    lowEnvelope = low;
 
-        const float bandDb = decibelsOf (bandEnvelope);
-        const float lowDb = decibelsOf (lowEnvelope);
-        const float rise = std::max (bandDb - averageBandDb, 0.0f);
-        averageBandDb = 0.88f * averageBandDb + 0.12f * bandDb;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto index = static_cast<std::size_t> (i);
+        scratch.bandDb[index] = decibelsOf (scratch.bandDb[index]);
+        scratch.lowDb[index] = decibelsOf (scratch.lowDb[index]);
+    }
+
+    float reduction = reductionEnvelope, average = averageBandDb, largest = peaks.reduction;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto index = static_cast<std::size_t> (i);
+        const float bandDb = scratch.bandDb[index];
+        const float lowDb = scratch.lowDb[index];
+        const float rise = std::max (bandDb - average, 0.0f);
+        average = 0.88f * average + 0.12f * bandDb;
         const float tilt = juce::jlimit (-6.0f, 3.0f, 0.16f * (bandDb + 30.0f));
         const float score = 1.8f * rise + (bandDb - lowDb) + tilt;
 
@@ -340,23 +384,56 @@ void QuiroDeEssProcessor::processSamples (float* const* samples, int numSamples,
         if (bandDb <= levelFloorDb)
             target = 0.0f;
 
-        const float step = target > reductionEnvelope ? s.reductionAttack
-                                                      : (target > 3.0f ? s.reductionReleaseLong : s.reductionReleaseShort);
-        reductionEnvelope += (target - reductionEnvelope) * step;
-        peaks.reduction = std::max (peaks.reduction, reductionEnvelope);
+        const float step = target > reduction ? s.reductionAttack
+                                              : (target > 3.0f ? s.reductionReleaseLong : s.reductionReleaseShort);
+        reduction += (target - reduction) * step;
+        largest = std::max (largest, reduction);
+        scratch.gain[index] = reduction;
 
-        const float gain = gainOf (-reductionEnvelope);
-        const float outputGain = outputSmoother.getNextValue();
-        const float active = activeSmoother.getNextValue();
-        const float audition = auditionSmoother.getNextValue();
+        if (++displaySampleCount >= s.historyInterval)
+        {
+            displaySampleCount = 0;
+            reductionEnvelope = reduction;
+            writeHistoryPoint (scratch.voiceRms[index], score);
+        }
+    }
+    reductionEnvelope = reduction;
+    averageBandDb = average;
+    peaks.reduction = largest;
 
-        // Audio path on the delayed input.
+    for (int i = 0; i < numSamples; ++i)
+        scratch.gain[static_cast<std::size_t> (i)] = gainOf (-scratch.gain[static_cast<std::size_t> (i)]);
+}
+
+template <int NumChannels>
+void QuiroDeEssProcessor::processAudioPath (float* const* samples, int numSamples, const BlockSettings& s, bool hostBypassed, BlockPeaks& peaks) noexcept
+{
+    constexpr int delayMask = delayBufferSize - 1;
+
+    // Local copies: stores to the float buffers could otherwise alias them
+    // and force a reload on every step of their recursions.
+    auto outputRamp = outputSmoother;
+    auto activeRamp = activeSmoother;
+    auto auditionRamp = auditionSmoother;
+    auto compensationRamp = compensationSmoother;
+    float splitPowerNow = splitPower;
+    float widePowerNow = widePower;
+    float outputPeak = peaks.output;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto index = static_cast<std::size_t> (i);
+        const float gain = scratch.gain[index];
+        const float outputGain = outputRamp.getNextValue();
+        const float active = activeRamp.getNextValue();
+        const float audition = auditionRamp.getNextValue();
+
         for (int ch = 0; ch < NumChannels; ++ch)
         {
             auto& channel = channels[static_cast<std::size_t> (ch)];
             auto& f = channel.filters;
             const int w = channel.delayWriteIndex;
-            channel.delayBuffer[static_cast<std::size_t> (w)] = input[ch];
+            channel.delayBuffer[static_cast<std::size_t> (w)] = samples[ch][i];
             const float xd = channel.delayBuffer[static_cast<std::size_t> ((w - s.lookahead + delayBufferSize) & delayMask)];
 
             const double xdd = xd;
@@ -366,23 +443,23 @@ void QuiroDeEssProcessor::processSamples (float* const* samples, int numSamples,
             const auto split = static_cast<float> (xd + (gain - 1.0f) * b);
             const float wide = xd * gain;
 
-            splitPower += (split * split - splitPower) * s.powerCoefficient;
-            widePower += (wide * wide - widePower) * s.powerCoefficient;
-            const float compensation = juce::jlimit (s.compensationMin, s.compensationMax, std::sqrt ((splitPower + powerFloor) / (widePower + powerFloor)));
-            compensationSmoother.setTargetValue (compensation);
+            splitPowerNow += (split * split - splitPowerNow) * s.powerCoefficient;
+            widePowerNow += (wide * wide - widePowerNow) * s.powerCoefficient;
+            const float compensation = juce::jlimit (s.compensationMin, s.compensationMax, std::sqrt ((splitPowerNow + powerFloor) / (widePowerNow + powerFloor)));
+            compensationRamp.setTargetValue (compensation);
 
-            float y = s.split ? split : wide * compensationSmoother.getCurrentValue();
+            float y = s.split ? split : wide * compensationRamp.getCurrentValue();
             y = (xd + (y - xd) * active) * outputGain;
             float out = y + (2.0f * static_cast<float> (b) * outputGain - y) * audition;
 
-            if (broken[ch] || ! std::isfinite (out))
+            if (scratch.broken[static_cast<std::size_t> (ch)][index] || ! std::isfinite (out))
                 out = 0.0f;
 
             if (hostBypassed)
                 out = xd;
 
             samples[ch][i] = out;
-            peaks.output = std::max (peaks.output, std::abs (out));
+            outputPeak = std::max (outputPeak, std::abs (out));
         }
 
         for (int ch = 0; ch < NumChannels; ++ch)
@@ -391,14 +468,16 @@ void QuiroDeEssProcessor::processSamples (float* const* samples, int numSamples,
             channel.delayWriteIndex = (channel.delayWriteIndex + 1) & delayMask;
         }
 
-        compensationSmoother.getNextValue();
-
-        if (++displaySampleCount >= s.historyInterval)
-        {
-            displaySampleCount = 0;
-            writeHistoryPoint (voiceRms, score);
-        }
+        compensationRamp.getNextValue();
     }
+
+    outputSmoother = outputRamp;
+    activeSmoother = activeRamp;
+    auditionSmoother = auditionRamp;
+    compensationSmoother = compensationRamp;
+    splitPower = splitPowerNow;
+    widePower = widePowerNow;
+    peaks.output = outputPeak;
 }
 
 void QuiroDeEssProcessor::writeHistoryPoint (double voiceRms, float score) noexcept

@@ -126,6 +126,19 @@ private:
     float splitPower = 0.0f;
     int displaySampleCount = 0;
 
+    // Per-sample values handed from one pass of a chunk to the next.
+    static constexpr int chunkSize = 256;
+    struct ChunkScratch
+    {
+        std::array<double, chunkSize> bandRms{};
+        std::array<double, chunkSize> voiceRms{};
+        std::array<float, chunkSize> bandDb{}; // the envelopes, then their levels
+        std::array<float, chunkSize> lowDb{};
+        std::array<float, chunkSize> gain{}; // the reduction in dB, then its gain
+        std::array<std::array<bool, chunkSize>, 2> broken{};
+    };
+    ChunkScratch scratch;
+
 public:
     std::atomic<int> currentProgram{0};
 
@@ -139,6 +152,11 @@ private:
     void process (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept;
     template <int NumChannels>
     void processSamples (float* const* samples, int numSamples, const BlockSettings& settings, bool hostBypassed, BlockPeaks& peaks) noexcept;
+    template <int NumChannels>
+    void measureBandLevels (float* const* samples, int numSamples, BlockPeaks& peaks) noexcept;
+    void computeGains (int numSamples, const BlockSettings& settings, BlockPeaks& peaks) noexcept;
+    template <int NumChannels>
+    void processAudioPath (float* const* samples, int numSamples, const BlockSettings& settings, bool hostBypassed, BlockPeaks& peaks) noexcept;
     void writeHistoryPoint (double voiceRms, float score) noexcept;
     void publishMeters (const BlockPeaks& peaks) noexcept;
 

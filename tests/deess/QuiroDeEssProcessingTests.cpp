@@ -2,8 +2,12 @@
 // output, bypass and audition ramps, silence, broken input and the history.
 #include "DeEssReferenceModel.h"
 #include "DeEssTestSupport.h"
+#include "QuiroDeEssLevelMath.h"
 
 #include <complex>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 using namespace deesstest;
 
@@ -420,4 +424,30 @@ TEST (QuiroDeEssProcessing, HostBypassIsTheInputDelayedByTheLatency)
     const auto unbypassed = process (reference, input, 512);
     for (int i = 2048; i < input.getNumSamples(); i += 5)
         ASSERT_EQ (output.getSample (0, i), unbypassed.getSample (0, i)) << i;
+}
+
+TEST (QuiroDeEssProcessing, InlineLevelMathMatchesTheLibrary)
+{
+    // Levels from the detector floor to far above full scale, gains over
+    // every reduction and output setting: at most one float step from the
+    // exact value rounded to float (the library's log10f is up to two off).
+    const auto ulpsApart = [] (float a, float b)
+    {
+        std::int32_t ia, ib;
+        std::memcpy (&ia, &a, sizeof (ia));
+        std::memcpy (&ib, &b, sizeof (ib));
+        return std::abs ((ia < 0 ? std::numeric_limits<std::int32_t>::min() - ia : ia) - (ib < 0 ? std::numeric_limits<std::int32_t>::min() - ib : ib));
+    };
+
+    int worstLog = 0, worstExp = 0;
+    for (float x = 1.0e-7f; x < 1.0e6f; x *= 1.0007f)
+        worstLog = std::max (worstLog, ulpsApart (QuiroDeEssLevelMath::log10Of (x), (float) std::log10 ((double) x)));
+    for (float y = -5.0f; y <= 1.0f; y += 0.0001f)
+        worstExp = std::max (worstExp, ulpsApart (QuiroDeEssLevelMath::exp10Of (y), (float) std::pow (10.0, (double) y)));
+
+    EXPECT_LE (worstLog, 1);
+    EXPECT_LE (worstExp, 1);
+    EXPECT_EQ (QuiroDeEssLevelMath::exp10Of (0.0f), 1.0f) << "no reduction is exactly unity gain";
+    EXPECT_EQ (QuiroDeEssLevelMath::log10Of (1.0f), 0.0f);
+    EXPECT_EQ (QuiroDeEssLevelMath::log10Of (1000.0f), 3.0f);
 }
