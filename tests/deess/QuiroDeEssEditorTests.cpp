@@ -309,3 +309,38 @@ TEST (QuiroDeEssEditorPicture, DemonstrationDataRendersToPng)
     EXPECT_TRUE (isNear (image.getPixelAt (440, 380), paletteControl.overlaidWith (deEssAccentColour.withAlpha (0.12f)), 4));
     EXPECT_TRUE (isNear (image.getPixelAt (juce::roundToInt (frequencyToX (880, 4500.0f)), 396), deEssAccentColour));
 }
+
+TEST_F (DeEssEditorFixture, OpenPopupPausesTheSelectorUntilItCloses)
+{
+    openEditor();
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    kittest::pumpMessages (100);
+
+    // Without a window manager nothing has focus, and a popup menu closes
+    // itself at once when no window of the process has it.
+    auto& selector = selectorOf (*editor);
+    selector.grabKeyboardFocus();
+    kittest::pumpMessages (50);
+    selector.showPopup();
+    kittest::pumpMessages (50);
+    ASSERT_TRUE (selector.popupOpen);
+    ASSERT_GE (juce::Desktop::getInstance().getNumComponents(), 2) << "the menu window is showing";
+
+    processor.setCurrentProgram (6);
+    kittest::pumpMessages (150);
+    EXPECT_EQ (selector.getSelectedItemIndex(), 0);
+
+    // Dismissed: nothing applied, and the selector follows the program again.
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (waitUntil ([&]
+                            { return ! selector.popupOpen; },
+                            500));
+    EXPECT_TRUE (waitUntil ([&]
+                            { return selector.getSelectedItemIndex() == 6; },
+                            500));
+    EXPECT_FLOAT_EQ (parameterValue (processor, "low"), 4500.0f);
+
+    editor->removeFromDesktop();
+}
