@@ -72,6 +72,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
     return layout;
 }
 
+template <int NumChannels>
+constexpr auto channelCount = static_cast<std::size_t> (NumChannels);
+
 // Two one-pole low-passes in a row; returns the second one's output.
 inline double runTwoPole (double& first, double& second, double firstCoefficient, double secondCoefficient, double in) noexcept
 {
@@ -310,31 +313,69 @@ void QuiroDeEssProcessor::processSamples (float* const* samples, int numSamples,
 template <int NumChannels>
 void QuiroDeEssProcessor::measureBandLevels (float* const* samples, int numSamples, BlockPeaks& peaks) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    // A broken sample is read as 0 everywhere and marked for silence.
+    float inputPeak = peaks.input;
+    for (int ch = 0; ch < NumChannels; ++ch)
     {
-        double bandSquares = 0.0, voiceSquares = 0.0;
+        auto& broken = scratch.broken[static_cast<std::size_t> (ch)];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float raw = samples[ch][i];
+            const bool isBroken = ! QuiroBrokenInput::isUsableSample (raw);
+            const float clean = isBroken ? 0.0f : raw;
+            samples[ch][i] = clean;
+            broken[static_cast<std::size_t> (i)] = isBroken;
+            inputPeak = std::max (inputPeak, std::abs (clean));
+        }
+    }
+    peaks.input = inputPeak;
 
+    // The six detector stages of both channels side by side, held in locals.
+    constexpr int stages = 6;
+    double state[stages][channelCount<NumChannels>], coefficient[stages][channelCount<NumChannels>];
+    for (int k = 0; k < stages; ++k)
         for (int ch = 0; ch < NumChannels; ++ch)
         {
-            // A broken sample is read as 0 everywhere and marked for silence.
-            const float raw = samples[ch][i];
-            const bool broken = ! QuiroBrokenInput::isUsableSample (raw);
-            const float clean = broken ? 0.0f : raw;
-            samples[ch][i] = clean;
-            scratch.broken[static_cast<std::size_t> (ch)][static_cast<std::size_t> (i)] = broken;
-
-            auto& f = channels[static_cast<std::size_t> (ch)].filters;
-            const double x = clean;
-            const double lp = runTwoPole (f[0].state, f[1].state, f[0].coefficient, f[1].coefficient, x);
-            const double band = runTwoPole (f[2].state, f[3].state, f[2].coefficient, f[3].coefficient, x - lp);
-            const double voice = runTwoPole (f[4].state, f[5].state, f[4].coefficient, f[5].coefficient, x);
-            bandSquares += band * band;
-            voiceSquares += voice * voice;
-            peaks.input = std::max (peaks.input, std::abs (clean));
+            state[k][ch] = channels[static_cast<std::size_t> (ch)].filters[static_cast<std::size_t> (k)].state;
+            coefficient[k][ch] = channels[static_cast<std::size_t> (ch)].filters[static_cast<std::size_t> (k)].coefficient;
         }
 
-        scratch.bandRms[static_cast<std::size_t> (i)] = std::sqrt (bandSquares / NumChannels + rmsFloor);
-        scratch.voiceRms[static_cast<std::size_t> (i)] = std::sqrt (voiceSquares / NumChannels + rmsFloor);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        double band[channelCount<NumChannels>], voice[channelCount<NumChannels>];
+        for (int ch = 0; ch < NumChannels; ++ch)
+        {
+            const double x = samples[ch][i];
+            state[0][ch] += (x - state[0][ch]) * coefficient[0][ch];
+            state[1][ch] += (state[0][ch] - state[1][ch]) * coefficient[1][ch];
+            const double highPassed = x - state[1][ch];
+            state[2][ch] += (highPassed - state[2][ch]) * coefficient[2][ch];
+            state[3][ch] += (state[2][ch] - state[3][ch]) * coefficient[3][ch];
+            state[4][ch] += (x - state[4][ch]) * coefficient[4][ch];
+            state[5][ch] += (state[4][ch] - state[5][ch]) * coefficient[5][ch];
+            band[ch] = state[3][ch];
+            voice[ch] = state[5][ch];
+        }
+
+        double bandSquares = 0.0, voiceSquares = 0.0;
+        for (int ch = 0; ch < NumChannels; ++ch)
+        {
+            bandSquares += band[ch] * band[ch];
+            voiceSquares += voice[ch] * voice[ch];
+        }
+        scratch.bandRms[static_cast<std::size_t> (i)] = bandSquares;
+        scratch.voiceRms[static_cast<std::size_t> (i)] = voiceSquares;
+    }
+
+    for (int k = 0; k < stages; ++k)
+        for (int ch = 0; ch < NumChannels; ++ch)
+            channels[static_cast<std::size_t> (ch)].filters[static_cast<std::size_t> (k)].state = state[k][ch];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto index = static_cast<std::size_t> (i);
+        scratch.bandRms[index] = std::sqrt (scratch.bandRms[index] / NumChannels + rmsFloor);
+        scratch.voiceRms[index] = std::sqrt (scratch.voiceRms[index] / NumChannels + rmsFloor);
     }
 }
 
@@ -409,6 +450,7 @@ template <int NumChannels>
 void QuiroDeEssProcessor::processAudioPath (float* const* samples, int numSamples, const BlockSettings& s, bool hostBypassed, BlockPeaks& peaks) noexcept
 {
     constexpr int delayMask = delayBufferSize - 1;
+    constexpr int firstStage = 6, stages = 4;
 
     // Local copies: stores to the float buffers could otherwise alias them
     // and force a reload on every step of their recursions.
@@ -418,7 +460,16 @@ void QuiroDeEssProcessor::processAudioPath (float* const* samples, int numSample
     auto compensationRamp = compensationSmoother;
     float splitPowerNow = splitPower;
     float widePowerNow = widePower;
-    float outputPeak = peaks.output;
+    int writeIndex = channels[0].delayWriteIndex;
+
+    double state[stages][channelCount<NumChannels>], coefficient[stages][channelCount<NumChannels>];
+    for (int k = 0; k < stages; ++k)
+        for (int ch = 0; ch < NumChannels; ++ch)
+        {
+            const auto& stage = channels[static_cast<std::size_t> (ch)].filters[static_cast<std::size_t> (firstStage + k)];
+            state[k][ch] = stage.state;
+            coefficient[k][ch] = stage.coefficient;
+        }
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -428,20 +479,29 @@ void QuiroDeEssProcessor::processAudioPath (float* const* samples, int numSample
         const float active = activeRamp.getNextValue();
         const float audition = auditionRamp.getNextValue();
 
+        // Both channels' delayed input and band first; the power trackers
+        // and the compensation then run left, then right.
+        float xd[channelCount<NumChannels>];
+        double b[channelCount<NumChannels>];
         for (int ch = 0; ch < NumChannels; ++ch)
         {
-            auto& channel = channels[static_cast<std::size_t> (ch)];
-            auto& f = channel.filters;
-            const int w = channel.delayWriteIndex;
-            channel.delayBuffer[static_cast<std::size_t> (w)] = samples[ch][i];
-            const float xd = channel.delayBuffer[static_cast<std::size_t> ((w - s.lookahead + delayBufferSize) & delayMask)];
+            auto& delayLine = channels[static_cast<std::size_t> (ch)].delayBuffer;
+            delayLine[static_cast<std::size_t> (writeIndex)] = samples[ch][i];
+            xd[ch] = delayLine[static_cast<std::size_t> ((writeIndex - s.lookahead + delayBufferSize) & delayMask)];
 
-            const double xdd = xd;
-            const double lp = runTwoPole (f[6].state, f[7].state, f[6].coefficient, f[7].coefficient, xdd);
-            const double b = runTwoPole (f[8].state, f[9].state, f[8].coefficient, f[9].coefficient, xdd - lp);
+            const double x = xd[ch];
+            state[0][ch] += (x - state[0][ch]) * coefficient[0][ch];
+            state[1][ch] += (state[0][ch] - state[1][ch]) * coefficient[1][ch];
+            const double highPassed = x - state[1][ch];
+            state[2][ch] += (highPassed - state[2][ch]) * coefficient[2][ch];
+            state[3][ch] += (state[2][ch] - state[3][ch]) * coefficient[3][ch];
+            b[ch] = state[3][ch];
+        }
 
-            const auto split = static_cast<float> (xd + (gain - 1.0f) * b);
-            const float wide = xd * gain;
+        for (int ch = 0; ch < NumChannels; ++ch)
+        {
+            const auto split = static_cast<float> (xd[ch] + (gain - 1.0f) * b[ch]);
+            const float wide = xd[ch] * gain;
 
             splitPowerNow += (split * split - splitPowerNow) * s.powerCoefficient;
             widePowerNow += (wide * wide - widePowerNow) * s.powerCoefficient;
@@ -449,27 +509,21 @@ void QuiroDeEssProcessor::processAudioPath (float* const* samples, int numSample
             compensationRamp.setTargetValue (compensation);
 
             float y = s.split ? split : wide * compensationRamp.getCurrentValue();
-            y = (xd + (y - xd) * active) * outputGain;
-            float out = y + (2.0f * static_cast<float> (b) * outputGain - y) * audition;
-
-            if (scratch.broken[static_cast<std::size_t> (ch)][index] || ! std::isfinite (out))
-                out = 0.0f;
-
-            if (hostBypassed)
-                out = xd;
-
-            samples[ch][i] = out;
-            outputPeak = std::max (outputPeak, std::abs (out));
+            y = (xd[ch] + (y - xd[ch]) * active) * outputGain;
+            const float out = y + (2.0f * static_cast<float> (b[ch]) * outputGain - y) * audition;
+            samples[ch][i] = hostBypassed ? xd[ch] : out;
         }
 
-        for (int ch = 0; ch < NumChannels; ++ch)
-        {
-            auto& channel = channels[static_cast<std::size_t> (ch)];
-            channel.delayWriteIndex = (channel.delayWriteIndex + 1) & delayMask;
-        }
-
+        writeIndex = (writeIndex + 1) & delayMask;
         compensationRamp.getNextValue();
     }
+
+    for (int k = 0; k < stages; ++k)
+        for (int ch = 0; ch < NumChannels; ++ch)
+            channels[static_cast<std::size_t> (ch)].filters[static_cast<std::size_t> (firstStage + k)].state = state[k][ch];
+
+    for (int ch = 0; ch < NumChannels; ++ch)
+        channels[static_cast<std::size_t> (ch)].delayWriteIndex = writeIndex;
 
     outputSmoother = outputRamp;
     activeSmoother = activeRamp;
@@ -477,6 +531,21 @@ void QuiroDeEssProcessor::processAudioPath (float* const* samples, int numSample
     compensationSmoother = compensationRamp;
     splitPower = splitPowerNow;
     widePower = widePowerNow;
+
+    // A broken input's frame and any non-finite result are written as 0;
+    // the host's bypass passes the sanitised delayed input as it is.
+    float outputPeak = peaks.output;
+    for (int ch = 0; ch < NumChannels; ++ch)
+    {
+        const auto& broken = scratch.broken[static_cast<std::size_t> (ch)];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float out = samples[ch][i];
+            const bool silence = ! hostBypassed && (broken[static_cast<std::size_t> (i)] || ! std::isfinite (out));
+            samples[ch][i] = silence ? 0.0f : out;
+            outputPeak = std::max (outputPeak, std::abs (samples[ch][i]));
+        }
+    }
     peaks.output = outputPeak;
 }
 
