@@ -405,6 +405,8 @@ void QuiroDeEssProcessor::computeGains (int numSamples, const BlockSettings& s, 
     }
 
     float reduction = reductionEnvelope, average = averageBandDb, largest = peaks.reduction;
+    auto thresholdRamp = thresholdSmoother;
+    auto rangeRamp = rangeSmoother;
     for (int i = 0; i < numSamples; ++i)
     {
         const auto index = static_cast<std::size_t> (i);
@@ -416,9 +418,9 @@ void QuiroDeEssProcessor::computeGains (int numSamples, const BlockSettings& s, 
         const float score = 1.8f * rise + (bandDb - lowDb) + tilt;
 
         // Target reduction; the range ramp moves only while there is an excess.
-        const float threshold = thresholdSmoother.getNextValue();
+        const float threshold = thresholdRamp.getNextValue();
         const float excess = score - threshold;
-        float target = excess > 0.0f ? std::min (0.72f * excess, rangeSmoother.getNextValue()) : 0.0f;
+        float target = excess > 0.0f ? std::min (0.72f * excess, rangeRamp.getNextValue()) : 0.0f;
 
         // With the band at the detector's floor there is nothing to reduce;
         // the score alone would hold a standing cut on silence.
@@ -435,11 +437,14 @@ void QuiroDeEssProcessor::computeGains (int numSamples, const BlockSettings& s, 
         {
             displaySampleCount = 0;
             reductionEnvelope = reduction;
+            rangeSmoother = rangeRamp;
             writeHistoryPoint (scratch.voiceRms[index], score);
         }
     }
     reductionEnvelope = reduction;
     averageBandDb = average;
+    thresholdSmoother = thresholdRamp;
+    rangeSmoother = rangeRamp;
     peaks.reduction = largest;
 
     for (int i = 0; i < numSamples; ++i)
