@@ -8,9 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <limits>
 
 namespace
 {
@@ -75,13 +72,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
 template <int NumChannels>
 constexpr auto channelCount = static_cast<std::size_t> (NumChannels);
 
-// Two one-pole low-passes in a row; returns the second one's output.
-inline double runTwoPole (double& first, double& second, double firstCoefficient, double secondCoefficient, double in) noexcept
+// One step of a one-pole low-pass; returns its new output.
+inline double lowPassStep (double& state, double coefficient, double in) noexcept
 {
-    first += (in - first) * firstCoefficient;
-    second += (first - second) * secondCoefficient;
-    return second;
+    state += (in - state) * coefficient;
+    return state;
 }
+
 } // namespace
 
 //==============================================================================
@@ -346,15 +343,9 @@ void QuiroDeEssProcessor::measureBandLevels (float* const* samples, int numSampl
         for (int ch = 0; ch < NumChannels; ++ch)
         {
             const double x = samples[ch][i];
-            state[0][ch] += (x - state[0][ch]) * coefficient[0][ch];
-            state[1][ch] += (state[0][ch] - state[1][ch]) * coefficient[1][ch];
-            const double highPassed = x - state[1][ch];
-            state[2][ch] += (highPassed - state[2][ch]) * coefficient[2][ch];
-            state[3][ch] += (state[2][ch] - state[3][ch]) * coefficient[3][ch];
-            state[4][ch] += (x - state[4][ch]) * coefficient[4][ch];
-            state[5][ch] += (state[4][ch] - state[5][ch]) * coefficient[5][ch];
-            band[ch] = state[3][ch];
-            voice[ch] = state[5][ch];
+            const double lp = lowPassStep (state[1][ch], coefficient[1][ch], lowPassStep (state[0][ch], coefficient[0][ch], x));
+            band[ch] = lowPassStep (state[3][ch], coefficient[3][ch], lowPassStep (state[2][ch], coefficient[2][ch], x - lp));
+            voice[ch] = lowPassStep (state[5][ch], coefficient[5][ch], lowPassStep (state[4][ch], coefficient[4][ch], x));
         }
 
         double bandSquares = 0.0, voiceSquares = 0.0;
@@ -495,12 +486,8 @@ void QuiroDeEssProcessor::processAudioPath (float* const* samples, int numSample
             xd[ch] = delayLine[static_cast<std::size_t> ((writeIndex - s.lookahead + delayBufferSize) & delayMask)];
 
             const double x = xd[ch];
-            state[0][ch] += (x - state[0][ch]) * coefficient[0][ch];
-            state[1][ch] += (state[0][ch] - state[1][ch]) * coefficient[1][ch];
-            const double highPassed = x - state[1][ch];
-            state[2][ch] += (highPassed - state[2][ch]) * coefficient[2][ch];
-            state[3][ch] += (state[2][ch] - state[3][ch]) * coefficient[3][ch];
-            b[ch] = state[3][ch];
+            const double lp = lowPassStep (state[1][ch], coefficient[1][ch], lowPassStep (state[0][ch], coefficient[0][ch], x));
+            b[ch] = lowPassStep (state[3][ch], coefficient[3][ch], lowPassStep (state[2][ch], coefficient[2][ch], x - lp));
         }
 
         for (int ch = 0; ch < NumChannels; ++ch)
