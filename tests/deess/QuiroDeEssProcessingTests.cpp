@@ -6,6 +6,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -450,4 +451,44 @@ TEST (QuiroDeEssProcessing, InlineLevelMathMatchesTheLibrary)
     EXPECT_EQ (QuiroDeEssLevelMath::exp10Of (0.0f), 1.0f) << "no reduction is exactly unity gain";
     EXPECT_EQ (QuiroDeEssLevelMath::log10Of (1.0f), 0.0f);
     EXPECT_EQ (QuiroDeEssLevelMath::log10Of (1000.0f), 3.0f);
+}
+
+TEST (QuiroDeEssProcessing, MetersJumpToPeaksAndFallPerBlock)
+{
+    QuiroDeEssProcessor processor;
+    setParameter (processor, "threshold", -30.0f);
+    processor.prepareToPlay (48000.0, 480);
+    process (processor, sine (2, 4800, 48000.0, 7000.0, 0.5f), 480);
+    auto& d = processor.display;
+    EXPECT_NEAR (d.inputLevelDb.load(), 20.0f * std::log10 (0.5f), 0.01f);
+    const float output = d.outputLevelDb.load();
+
+    // Silent blocks: 0.7 dB per block down to -72; the reduction follows
+    // its envelope's release towards 0.
+    const auto silence = makeSignal (2, 480, [] (int, int)
+                                     { return 0.0f; });
+    process (processor, silence, 480);
+    process (processor, silence, 480);
+    EXPECT_NEAR (d.inputLevelDb.load(), 20.0f * std::log10 (0.5f) - 1.4f, 1.0e-4f);
+    EXPECT_NEAR (d.outputLevelDb.load(), output - 1.4f, 1.0e-4f);
+
+    process (processor, makeSignal (2, 480 * 120, [] (int, int)
+                                    { return 0.0f; }),
+             480);
+    EXPECT_EQ (d.inputLevelDb.load(), -72.0f);
+    EXPECT_EQ (d.outputLevelDb.load(), -72.0f);
+    EXPECT_NEAR (d.gainReductionDb.load(), 0.0f, 1.0e-6f);
+}
+
+TEST (QuiroDeEssProcessing, ReductionMeterFallsFromTheDemonstrationValue)
+{
+    setenv ("QUIRO_SCREENSHOT_DIR", "demo", 1);
+    QuiroDeEssProcessor processor;
+    unsetenv ("QUIRO_SCREENSHOT_DIR");
+    processor.prepareToPlay (48000.0, 480);
+    const auto silence = makeSignal (2, 480, [] (int, int)
+                                     { return 0.0f; });
+    process (processor, silence, 480);
+    EXPECT_NEAR (processor.display.gainReductionDb.load(), 4.3f - 0.45f, 1.0e-5f);
+    EXPECT_NEAR (processor.display.inputLevelDb.load(), -8.2f - 0.7f, 1.0e-5f);
 }
