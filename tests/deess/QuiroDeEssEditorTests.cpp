@@ -1,6 +1,7 @@
 // The editor: layout, preset selector, band-panel drags, and what paint draws.
 #include "DeEssTestSupport.h"
 #include "KitTestSupport.h"
+#include "MusicSignal.h"
 #include "QuiroDeEssEditor.h"
 #include "VeskarPalette.h"
 
@@ -343,4 +344,57 @@ TEST_F (DeEssEditorFixture, OpenPopupPausesTheSelectorUntilItCloses)
     EXPECT_FLOAT_EQ (parameterValue (processor, "low"), 4500.0f);
 
     editor->removeFromDesktop();
+}
+
+TEST (QuiroDeEssEditorPicture, ShowsWhatTheAudioThreadPublished)
+{
+    // Twelve seconds of music with sibilant bursts fill the history.
+    QuiroDeEssProcessor processor;
+    setParameter (processor, "threshold", -30.0f);
+    setParameter (processor, "range", 12.0f);
+    processor.prepareToPlay (48000.0, 512);
+    const auto music = makeMusicSignal (48000.0, 48000 * 12);
+    process (processor, music, 512);
+    ASSERT_EQ (processor.display.writeCount.load(), 360);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    {
+        auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("QuiroDeEssEditorMusic.png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    }
+
+    // Every point the history shows, counted from the pixels: strokes where
+    // the published sibilance passes 0.42, a reduction line above 328 where
+    // the published reduction does.
+    using namespace QuiroDeEssDisplay;
+    const auto& d = processor.display;
+    int strokePoints = 0, strokesSeen = 0, raisedPoints = 0, raisedSeen = 0;
+    for (int j = 2; j < 358; j += 3)
+    {
+        const auto k = (std::size_t) j; // writeCount is a multiple of 360
+        const auto x = juce::roundToInt (historyPointX (880, j));
+        const auto activityEdge = activityTop (d.activityHistory[k].load());
+
+        if (d.sibilanceHistory[k].load() > 0.5f && d.sibilanceHistory[k - 1].load() > 0.5f && d.sibilanceHistory[k + 1].load() > 0.5f)
+        {
+            ++strokePoints;
+            strokesSeen += isNear (image.getPixelAt (x, juce::roundToInt (activityEdge - 2.0f)), deEssAccentColour, 80);
+        }
+
+        if (d.reductionHistory[k].load() > 0.1f)
+        {
+            ++raisedPoints;
+            const auto c = image.getPixelAt (x, juce::roundToInt (reductionY (d.reductionHistory[k].load())));
+            raisedSeen += (int) c.getRed() - (int) c.getGreen() > 40;
+        }
+    }
+
+    EXPECT_GT (strokePoints, 5);
+    EXPECT_GE (strokesSeen, strokePoints * 9 / 10);
+    EXPECT_GT (raisedPoints, 5);
+    EXPECT_GE (raisedSeen, raisedPoints * 9 / 10);
 }
