@@ -76,7 +76,7 @@ namespace
         row.latencySamples = [] (double) { return 5; };
         row.tailSeconds = 0.0;
         row.hasSidechain = false;
-        row.editorSize = std::nullopt; // JUCE's generic editor for now
+        row.editorSize = std::make_pair (650, 420);
         return row;
     }
 
@@ -169,14 +169,49 @@ namespace
         row.latencySamples = noLatency();
         row.tailSeconds = 0.0;
         row.hasSidechain = false;
-        row.editorSize = std::nullopt; // generic editor until the real one lands
+        row.editorSize = std::make_pair (980, 620);
+        return row;
+    }
+    ModuleExpectations quiroTamer()
+    {
+        ModuleExpectations row;
+        row.name = "QuiroTamer";
+        row.manufacturerCode = "Vkal";
+        row.pluginCode = "Vdrl";
+        row.version = "1.7.0";
+        row.parameters = {
+            { "depth", "Tamer" },
+            { "sharpness", "Sharpness" },
+            { "selectivity", "Sensitivity" },
+            { "attack", "Attack", " ms" },
+            { "release", "Release", " ms" },
+            { "low", "Low", " Hz" },
+            { "high", "High", " Hz" },
+            { "mix", "Mix" },
+            { "output", "Output", " dB" },
+            { "automakeup", "Auto Makeup" },
+        };
+        row.programNames = { "Gentle Balance",
+                             "Vocal Harshness",
+                             "Sibilance Tamer",
+                             "Cymbal Control",
+                             "Piano Balance",
+                             "Guitar Fizz",
+                             "Bass Resonance",
+                             "Drum Bus Smooth",
+                             "Mastering Light",
+                             "External Sidechain" };
+        row.latencySamples = noLatency();
+        row.tailSeconds = 0.0;
+        row.hasSidechain = true;
+        row.editorSize = std::make_pair (860, 520);
         return row;
     }
 } // namespace
 
 const std::vector<ModuleExpectations>& getModuleExpectations()
 {
-    static const std::vector<ModuleExpectations> rows { quiroEQ(), quiroClip(), quiroDeEss(), quiroComp() };
+    static const std::vector<ModuleExpectations> rows { quiroEQ(), quiroClip(), quiroTamer(), quiroDeEss(), quiroComp() };
     return rows;
 }
 
