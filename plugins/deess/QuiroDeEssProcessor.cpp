@@ -118,32 +118,12 @@ QuiroDeEssProcessor::QuiroDeEssProcessor()
     , auditionParameter (parameters, "audition")
     , outputParameter (parameters, "output")
     , bypassParameter (parameters, "bypass")
-    , modeGuard (parameters.getParameter ("mode"))
 {
     if (juce::SystemStats::getEnvironmentVariable ("QUIRO_SCREENSHOT_DIR", {}).isNotEmpty())
         fillDemonstrationDisplay();
 }
 
 QuiroDeEssProcessor::~QuiroDeEssProcessor() = default;
-
-QuiroDeEssProcessor::NonFiniteChoiceGuard::NonFiniteChoiceGuard (juce::RangedAudioParameter* parameterToWatch)
-    : parameter (parameterToWatch)
-{
-    if (parameter != nullptr)
-        parameter->addListener (this);
-}
-
-QuiroDeEssProcessor::NonFiniteChoiceGuard::~NonFiniteChoiceGuard()
-{
-    if (parameter != nullptr)
-        parameter->removeListener (this);
-}
-
-void QuiroDeEssProcessor::NonFiniteChoiceGuard::parameterValueChanged (int, float newValue)
-{
-    if (! std::isfinite (newValue))
-        parameter->setValueNotifyingHost (parameter->getDefaultValue());
-}
 
 void QuiroDeEssProcessor::fillDemonstrationDisplay() noexcept
 {

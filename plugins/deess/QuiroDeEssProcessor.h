@@ -166,19 +166,5 @@ private:
     QuiroParameterReading::RawParameter thresholdParameter, rangeParameter, lowParameter, highParameter, modeParameter,
         lookaheadParameter, auditionParameter, outputParameter, bypassParameter;
 
-    // JUCE's choice rounds a non-finite normalised value to its first item
-    // (WIDE); this puts the parameter back on its default instead, as a
-    // non-finite value reads for every other parameter.
-    struct NonFiniteChoiceGuard final : juce::AudioProcessorParameter::Listener
-    {
-        explicit NonFiniteChoiceGuard (juce::RangedAudioParameter* parameterToWatch);
-        ~NonFiniteChoiceGuard() override;
-        void parameterValueChanged (int, float newValue) override;
-        void parameterGestureChanged (int, bool) override {}
-
-        juce::RangedAudioParameter* const parameter;
-    };
-    NonFiniteChoiceGuard modeGuard;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuiroDeEssProcessor)
 };
