@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace
@@ -778,8 +780,20 @@ TEST_F (QuiroEQEditorTest, FrequencyReadoutText)
         const char* text;
     } cases[] = {{999.0f, "999 Hz"}, {1000.0f, "1.00 kHz"}, {1250.0f, "1.25 kHz"}, {523.7f, "523.7 Hz"}, {16.0f, "16 Hz"}, {22000.0f, "22.00 kHz"}, {87.6543f, "87.6543 Hz"}, {123.4567f, "123.457 Hz"}};
 
-    for (const auto& c : cases)
-        EXPECT_EQ (QuiroEQEditor::frequencyReadoutText (c.frequency), c.text) << c.frequency;
+    const auto checkAll = [&]
+    {
+        for (const auto& c : cases)
+            EXPECT_EQ (QuiroEQEditor::frequencyReadoutText (c.frequency), c.text) << c.frequency;
+    };
+    checkAll();
+
+    // A host may run with a C locale that writes a decimal comma; the readout keeps its point.
+    const std::string previousLocale = std::setlocale (LC_NUMERIC, nullptr);
+    if (std::setlocale (LC_NUMERIC, "de_DE.UTF-8") != nullptr)
+    {
+        checkAll();
+        std::setlocale (LC_NUMERIC, previousLocale.c_str());
+    }
 }
 
 //==============================================================================
