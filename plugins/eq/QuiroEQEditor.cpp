@@ -294,7 +294,9 @@ juce::String QuiroEQEditor::frequencyReadoutText (float frequency)
     if (frequency >= 1000.0f)
         return juce::String (frequency / 1000.0f, 2) + " kHz";
 
-    return juce::String::formatted ("%g", (double) frequency) + " Hz";
+    // JUCE's own number form: six significant digits like %g, but never the
+    // decimal comma of a C locale that the host may have set.
+    return juce::String ((double) frequency) + " Hz";
 }
 
 void QuiroEQEditor::selectBand (int index)

@@ -123,10 +123,13 @@ const juce::AudioBuffer<float>& testSignal()
 }
 
 // JUCE's choice parameter rounds a NaN to its first item before any
-// processor can see it, so a choice at NaN is heard as that item.
+// processor can see it, so a choice at NaN is heard as that item. Every other
+// parameter is left as constructed, exactly at its default: a trip through
+// the normalised default can land a grid step away on a skewed range.
 void setToWhatNaNBecomes (juce::AudioProcessorParameter& param)
 {
-    param.setValueNotifyingHost (dynamic_cast<juce::AudioParameterChoice*> (&param) != nullptr ? 0.0f : param.getDefaultValue());
+    if (dynamic_cast<juce::AudioParameterChoice*> (&param) != nullptr)
+        param.setValueNotifyingHost (0.0f);
 }
 
 //==============================================================================

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace
@@ -778,8 +780,20 @@ TEST_F (QuiroEQEditorTest, FrequencyReadoutText)
         const char* text;
     } cases[] = {{999.0f, "999 Hz"}, {1000.0f, "1.00 kHz"}, {1250.0f, "1.25 kHz"}, {523.7f, "523.7 Hz"}, {16.0f, "16 Hz"}, {22000.0f, "22.00 kHz"}, {87.6543f, "87.6543 Hz"}, {123.4567f, "123.457 Hz"}};
 
-    for (const auto& c : cases)
-        EXPECT_EQ (QuiroEQEditor::frequencyReadoutText (c.frequency), c.text) << c.frequency;
+    const auto checkAll = [&]
+    {
+        for (const auto& c : cases)
+            EXPECT_EQ (QuiroEQEditor::frequencyReadoutText (c.frequency), c.text) << c.frequency;
+    };
+    checkAll();
+
+    // A host may run with a C locale that writes a decimal comma; the readout keeps its point.
+    const std::string previousLocale = std::setlocale (LC_NUMERIC, nullptr);
+    if (std::setlocale (LC_NUMERIC, "de_DE.UTF-8") != nullptr)
+    {
+        checkAll();
+        std::setlocale (LC_NUMERIC, previousLocale.c_str());
+    }
 }
 
 //==============================================================================
@@ -1131,6 +1145,60 @@ TEST_F (QuiroEQEditorTest, NodesShowFadedWhenOffAndOnlyWithinTheCount)
     EXPECT_LE (kittest::channelDistance (pixelBeside (1), juce::Colour (0xff222932).overlaidWith (faded)), 6);
     // Band 6 lies beyond the count of 4: no node where it would be.
     EXPECT_GT (kittest::channelDistance (pixelBeside (5), QuiroEQEditor::getBandColour (5)), 60);
+}
+
+TEST_F (QuiroEQEditorTest, SoloShadingSpansTheSoloedBandsRangeEvenPastTheGraph)
+{
+    for (int band = 0; band < 6; ++band)
+        setBand (band, "on", 0.0f);
+    set ("analyzermode", 0.0f);
+    openEditor();
+
+    const juce::Colour graph (0xff222932), panel (0xff1b2025);
+    constexpr int row = 340; // clear of the nodes, the total curve and the gain grid
+
+    const struct
+    {
+        int band;
+        float frequency, q;
+        double low, high;  // the shaded range in Hz, frequency / r to frequency * r
+        int pastLeftEdgeX; // a column left of the graph that the shading covers, or 0
+    } cases[] = {
+        {2, 700.0f, 1.0f, 350.0, 1400.0, 0},                // r = 2^(1 / q)
+        {0, 20.0f, 0.15f, 20.0 / 5.656854, 113.137085, 30}, // 1 / q limited to 2.5
+    };
+
+    for (const auto& c : cases)
+    {
+        setBand (c.band, "freq", c.frequency);
+        setBand (c.band, "q", c.q);
+        set ("solo", (float) (c.band + 1));
+        const auto image = paintEditor();
+
+        const auto shadedOver = [&] (juce::Colour under)
+        { return under.overlaidWith (QuiroEQEditor::getBandColour (c.band).withAlpha (0.09f)); };
+        const auto near = [&] (int x, juce::Colour expected)
+        { return kittest::channelDistance (image.getPixelAt (x, row), expected) <= 3; };
+
+        const auto left = juce::roundToInt (expectedX (c.low));
+        const auto right = juce::roundToInt (expectedX (c.high));
+        if (left > 45)
+        {
+            EXPECT_TRUE (near (left + 3, shadedOver (graph))) << c.band;
+            EXPECT_TRUE (near (left - 3, graph)) << c.band;
+        }
+        EXPECT_TRUE (near (right - 3, shadedOver (graph))) << c.band;
+        EXPECT_TRUE (near (right + 3, graph)) << c.band;
+        if (c.pastLeftEdgeX > 0)
+        {
+            EXPECT_TRUE (near (c.pastLeftEdgeX, shadedOver (panel))) << c.band;
+        }
+    }
+
+    set ("solo", 0.0f);
+    const auto unsoloed = paintEditor();
+    EXPECT_LE (kittest::channelDistance (unsoloed.getPixelAt (100, row), graph), 3);
+    EXPECT_LE (kittest::channelDistance (unsoloed.getPixelAt (30, row), panel), 3);
 }
 
 TEST_F (QuiroEQEditorTest, WritesItsPicture)

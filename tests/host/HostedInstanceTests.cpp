@@ -59,6 +59,15 @@ namespace
         pumpMessages (20);
     }
 
+    juce::AudioProcessorParameter* parameterWithId (juce::AudioPluginInstance& instance, const juce::String& parameterId)
+    {
+        for (auto* parameter : instance.getParameters())
+            if (hostedIdOf (parameter) == juce::String (vst3ParamIdFor (parameterId)))
+                return parameter;
+
+        return nullptr;
+    }
+
     class HostedInstance : public ModuleTest
     {
     protected:
@@ -148,6 +157,41 @@ TEST_P (HostedInstance, ReportsLatencyAndTailAtEveryRate)
         EXPECT_EQ (instance->getLatencySamples(), row().latencySamples (rate));
         // The wrapper hands the tail over in whole samples.
         EXPECT_NEAR (instance->getTailLengthSeconds(), row().tailSeconds, 1.0 / rate);
+        instance->releaseResources();
+    }
+}
+
+TEST_P (HostedInstance, ReportsTheLatencyItsSwitchSelectsWhilePlaying)
+{
+    const auto& latencySwitch = row().latencySwitch;
+    if (! latencySwitch.has_value())
+        GTEST_SKIP() << "the latency follows no parameter";
+
+    auto* parameter = parameterWithId (*instance, latencySwitch->parameterId);
+    ASSERT_NE (parameter, nullptr);
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE ("rate " + std::to_string (rate));
+        instance->prepareToPlay (rate, 512);
+
+        // A switch while playing reaches the host with the next block.
+        parameter->setValueNotifyingHost (1.0f);
+        processOneBlock (*instance);
+        EXPECT_EQ (instance->getLatencySamples(), latencySwitch->latencySamplesWhenOn (rate));
+
+        parameter->setValueNotifyingHost (0.0f);
+        processOneBlock (*instance);
+        EXPECT_EQ (instance->getLatencySamples(), row().latencySamples (rate));
+
+        // Switched on before the host starts processing, it is there from the start.
+        parameter->setValueNotifyingHost (1.0f);
+        instance->releaseResources();
+        instance->prepareToPlay (rate, 512);
+        pumpMessages (20);
+        EXPECT_EQ (instance->getLatencySamples(), latencySwitch->latencySamplesWhenOn (rate));
+
+        parameter->setValueNotifyingHost (0.0f);
         instance->releaseResources();
     }
 }
@@ -336,6 +380,10 @@ TEST_P (HostedInstance, HostBypassPassesTheInputThroughWithTheReportedLatency)
     instance->prepareToPlay (48000.0, 512);
     moveEveryParameter (*instance);
     bypass->setValueNotifyingHost (1.0f);
+
+    // A module whose latency follows its parameters reports the new one with
+    // the first block; the host takes it in before the audio that counts.
+    processOneBlock (*instance);
     const int latency = instance->getLatencySamples();
 
     const auto signal = makeMusicSignal (48000.0, 4096);

@@ -1,5 +1,7 @@
 #include "ModuleExpectations.h"
 
+#include <cmath>
+
 namespace
 {
     std::function<int (double)> noLatency()
@@ -75,6 +77,43 @@ namespace
         row.tailSeconds = 0.0;
         row.hasSidechain = false;
         row.editorSize = std::make_pair (650, 420);
+        return row;
+    }
+
+    ModuleExpectations quiroDeEss()
+    {
+        ModuleExpectations row;
+        row.name = "QuiroDeEss";
+        row.manufacturerCode = "Vesk";
+        row.pluginCode = "QrDs";
+        row.version = "1.0.0";
+        row.parameters = {
+            { "threshold", "Threshold", " dB" },
+            { "range", "Range", " dB" },
+            { "low", "Low Frequency", " Hz" },
+            { "high", "High Frequency", " Hz" },
+            { "mode", "Processing Mode" },
+            { "lookahead", "Lookahead" },
+            { "audition", "Audition" },
+            { "output", "Output", " dB" },
+            { "bypass", "Bypass" },
+        };
+        row.programNames = { "Gentle Vocal",
+                             "Natural De-Ess",
+                             "Strong S Control",
+                             "Bright Female Vocal",
+                             "Bright Male Vocal",
+                             "Harsh S Cleanup",
+                             "Soft Vocal",
+                             "Podcast Voice",
+                             "High Frequency Control",
+                             "Gentle Bus De-Ess" };
+        // The look-ahead is off by default; on, it is 5 ms rounded to samples.
+        row.latencySamples = noLatency();
+        row.latencySwitch = ModuleExpectations::LatencySwitch { "lookahead", [] (double rate) { return (int) std::round (rate * 0.005); } };
+        row.tailSeconds = 0.0;
+        row.hasSidechain = false;
+        row.editorSize = std::make_pair (880, 570);
         return row;
     }
 
@@ -215,7 +254,7 @@ namespace
 
 const std::vector<ModuleExpectations>& getModuleExpectations()
 {
-    static const std::vector<ModuleExpectations> rows { quiroEQ(), quiroClip(), quiroTamer(), quiroComp(), quiroDelay() };
+    static const std::vector<ModuleExpectations> rows { quiroEQ(), quiroClip(), quiroTamer(), quiroDeEss(), quiroComp(), quiroDelay() };
     return rows;
 }
 
