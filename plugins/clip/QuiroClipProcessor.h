@@ -17,9 +17,9 @@ struct ClipMonitor
 {
     static constexpr int size = 256;
 
-    std::array<std::atomic<float>, size> peaks{};
-    std::array<std::atomic<bool>, size> clipFlags{};
-    std::atomic<int> writeCount{0};
+    std::array<std::atomic<float>, size> peaks {};
+    std::array<std::atomic<bool>, size> clipFlags {};
+    std::atomic<int> writeCount { 0 };
 
     void clear() noexcept
     {
@@ -83,12 +83,12 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
-    std::atomic<float> inputLevelDb{-60.0f};
-    std::atomic<float> outputLevelDb{-60.0f};
-    std::atomic<float> clipAmountDb{0.0f};
+    std::atomic<float> inputLevelDb { -60.0f };
+    std::atomic<float> outputLevelDb { -60.0f };
+    std::atomic<float> clipAmountDb { 0.0f };
     ClipMonitor monitor;
-    std::atomic<bool> monitorActive{false}; // set while an editor exists
-    std::atomic<int> currentProgram{0};
+    std::atomic<bool> monitorActive { false }; // set while an editor exists
+    std::atomic<int> currentProgram { 0 };
 
 private:
     struct BlockSettings
@@ -117,9 +117,9 @@ private:
     void updateClipHold (float blockSeconds, float overshoot, float ceiling);
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dryDelay{maximumDryDelay}; // also serves the host's bypass
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dryDelay { maximumDryDelay }; // also serves the host's bypass
     juce::AudioBuffer<float> dryBuffer;
-    juce::AudioBuffer<float> characterScratch;                                   // the character blend's passes, a row per channel
+    juce::AudioBuffer<float> characterScratch; // the character blend's passes, a row per channel
     const QuiroClipKernel::Kernels* kernels = &QuiroClipKernel::selectKernels(); // the build prepareToPlay chose
     juce::SmoothedValue<float> driveSmoother, ceilingSmoother, mixSmoother, outputSmoother;
     juce::SmoothedValue<float> compensationSmoother;
