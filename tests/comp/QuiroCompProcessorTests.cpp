@@ -1,6 +1,6 @@
 #include "AllocationCounter.h"
-#include "QuiroFastMath.h"
 #include "QuiroCompProcessor.h"
+#include "QuiroFastMath.h"
 
 #include <gtest/gtest.h>
 
@@ -491,9 +491,16 @@ TEST (QuiroCompFastMath, AgreesWithTheLibraryToFloatRounding)
     for (float x = -10.0f; x < 10.0f; x += 0.000731f)
         worstTanh = std::max (worstTanh, ulpsApart (fm::tanh (x), std::tanh ((double) x)));
 
+    double worstPow = 0;
+    for (float p : {0.0625f, 0.125f, 0.37f, 1.0f, 2.0f, 4.4f, 8.0f, 16.0f})
+        for (float x = 1.0e-3f; x < 1.0e3f; x *= 1.0011f)
+            if (const double exact = std::pow ((double) x, (double) p); exact < 1.0e38 && exact > 1.0e-37)
+                worstPow = std::max (worstPow, ulpsApart (fm::pow (x, p), exact));
+
     EXPECT_LT (worstExp, 1.5);
     EXPECT_LT (worstLog, 2.0);
     EXPECT_LT (worstTanh, 7.0);
+    EXPECT_LT (worstPow, 1.0);
     EXPECT_EQ (fm::exp (-1000.0f), fm::exp (-87.0f)); // clamped, never a garbage exponent
     EXPECT_FLOAT_EQ (fm::tanh (100.0f), 1.0f);
 }
