@@ -204,8 +204,7 @@ TEST_F (ClipEditor, PresetBoxShowsTheCurrentProgramWithoutApplyingIt)
 {
     clipTest::setParameter (processor, "clip", 10.0f);
     processor.setCurrentProgram (4);
-    HostNotifications host;
-    processor.addListener (&host);
+    HostNotifications host (processor);
 
     openEditor();
     auto& box = presetBoxOf (*editor);
@@ -221,16 +220,13 @@ TEST_F (ClipEditor, PresetBoxShowsTheCurrentProgramWithoutApplyingIt)
     EXPECT_EQ (box.getSelectedItemIndex(), 4);
     EXPECT_EQ (host.changes, 0);
     EXPECT_NEAR (clipTest::rawValue (processor, "clip"), 10.0f, 1.0e-4f) << "opening applies nothing";
-
-    processor.removeListener (&host);
 }
 
 TEST_F (ClipEditor, ChoosingAPresetAppliesItWithHostNotificationAndRecordsTheProgram)
 {
     openEditor();
     auto& box = presetBoxOf (*editor);
-    HostNotifications host;
-    processor.addListener (&host);
+    HostNotifications host (processor);
 
     box.setSelectedItemIndex (8, juce::sendNotificationSync); // "Dense Clip"
 
@@ -260,21 +256,16 @@ TEST_F (ClipEditor, ChoosingAPresetAppliesItWithHostNotificationAndRecordsThePro
     knobOf (*editor, "DRIVE").setValue (3.0, juce::sendNotificationSync);
     kittest::pumpMessages (120);
     EXPECT_EQ (box.getSelectedItemIndex(), 8);
-
-    processor.removeListener (&host);
 }
 
 TEST_F (ClipEditor, HostProgramChangeMovesTheBoxWithinATimerTickWithoutApplyingIt)
 {
     openEditor();
     auto& box = presetBoxOf (*editor);
-    HostNotifications host;
-    processor.addListener (&host);
+    HostNotifications host (processor);
 
     processor.setCurrentProgram (6);
-    const auto elapsed = millisecondsUntil ([&]
-                                            { return box.getSelectedItemIndex() == 6; },
-                                            600);
+    const auto elapsed = millisecondsUntilSelected (box, 6, 600);
 
     EXPECT_EQ (box.getSelectedItemIndex(), 6);
     // One 50 ms tick moves it; the bound leaves room for a loaded machine but
@@ -287,8 +278,6 @@ TEST_F (ClipEditor, HostProgramChangeMovesTheBoxWithinATimerTickWithoutApplyingI
     box.setSelectedItemIndex (1, juce::sendNotificationSync); // "Drum Bus"
     EXPECT_EQ (host.changes, 5);
     EXPECT_NEAR (clipTest::rawValue (processor, "clip"), 5.0f, 1.0e-4f);
-
-    processor.removeListener (&host);
 }
 
 TEST_F (ClipEditor, TimerLeavesTheBoxAloneWhileItsPopupIsOpen)
@@ -311,9 +300,7 @@ TEST_F (ClipEditor, TimerLeavesTheBoxAloneWhileItsPopupIsOpen)
                { return ! box.isPopupActive(); },
                500);
     ASSERT_FALSE (box.isPopupActive());
-    waitUntil ([&]
-               { return box.getSelectedItemIndex() == 7; },
-               500);
+    waitUntilSelected (box, 7, 500);
     EXPECT_EQ (box.getSelectedItemIndex(), 7);
     EXPECT_NEAR (clipTest::rawValue (processor, "clip"), 0.0f, 1.0e-4f) << "following the program applies nothing";
 

@@ -70,11 +70,20 @@ struct EditorTest : ::testing::Test
     }
 };
 
-// Counts the parameter changes the host would be told about.
+// Counts the parameter changes the host would be told about while it lives.
 struct HostNotifications : juce::AudioProcessorListener
 {
+    explicit HostNotifications (juce::AudioProcessor& p)
+        : processor (p)
+    {
+        processor.addListener (this);
+    }
+    ~HostNotifications() override { processor.removeListener (this); }
+
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::AudioProcessor& processor;
     int changes = 0;
 };
 
@@ -167,6 +176,31 @@ bool waitUntil (Condition condition, int timeoutMs)
 {
     millisecondsUntil (condition, timeoutMs);
     return condition();
+}
+
+// The same for a box coming to show the item at the index.
+inline double millisecondsUntilSelected (juce::ComboBox& box, int index, int timeoutMs)
+{
+    return millisecondsUntil ([&]
+                              { return box.getSelectedItemIndex() == index; },
+                              timeoutMs);
+}
+
+inline bool waitUntilSelected (juce::ComboBox& box, int index, int timeoutMs)
+{
+    return waitUntil ([&]
+                      { return box.getSelectedItemIndex() == index; },
+                      timeoutMs);
+}
+
+// The box lists the processor's first programs in order, with ids from 1.
+inline void expectListsThePrograms (juce::ComboBox& box, juce::AudioProcessor& processor, int numPrograms)
+{
+    for (int i = 0; i < numPrograms; ++i)
+    {
+        EXPECT_EQ (box.getItemText (i), processor.getProgramName (i));
+        EXPECT_EQ (box.getItemId (i), i + 1);
+    }
 }
 
 // A mouse event on a component, as the window system's main mouse source

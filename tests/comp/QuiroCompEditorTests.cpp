@@ -158,11 +158,7 @@ TEST_F (EditorFixture, PresetBoxListsThePresetsAndShowsTheCurrentProgram)
     openEditor();
     auto& box = presetBoxOf (*editor);
 
-    for (int i = 0; i < 10; ++i)
-    {
-        EXPECT_EQ (box.getItemText (i), processor.getProgramName (i));
-        EXPECT_EQ (box.getItemId (i), i + 1);
-    }
+    expectListsThePrograms (box, processor, 10);
 
     EXPECT_EQ (box.getSelectedItemIndex(), 3);
 }
@@ -171,8 +167,7 @@ TEST_F (EditorFixture, ChoosingAPresetAppliesItWithHostNotificationAndRecordsThe
 {
     openEditor();
     auto& box = presetBoxOf (*editor);
-    HostNotifications host;
-    processor.addListener (&host);
+    HostNotifications host (processor);
 
     box.setSelectedItemIndex (5, juce::sendNotificationSync); // "Parallel Crush"
 
@@ -189,21 +184,16 @@ TEST_F (EditorFixture, ChoosingAPresetAppliesItWithHostNotificationAndRecordsThe
     host.changes = 0;
     box.setSelectedItemIndex (5, juce::sendNotificationSync);
     EXPECT_EQ (host.changes, 0);
-
-    processor.removeListener (&host);
 }
 
 TEST_F (EditorFixture, HostProgramChangeMovesTheBoxWithinATimerTickWithoutApplyingIt)
 {
     openEditor();
     auto& box = presetBoxOf (*editor);
-    HostNotifications host;
-    processor.addListener (&host);
+    HostNotifications host (processor);
 
     processor.setCurrentProgram (7);
-    const auto elapsed = millisecondsUntil ([&]
-                                            { return box.getSelectedItemIndex() == 7; },
-                                            500);
+    const auto elapsed = millisecondsUntilSelected (box, 7, 500);
 
     EXPECT_EQ (box.getSelectedItemIndex(), 7);
     // One 33 ms tick moves it; the bound leaves room for a loaded CI machine
@@ -221,12 +211,8 @@ TEST_F (EditorFixture, HostProgramChangeMovesTheBoxWithinATimerTickWithoutApplyi
 
     // A program outside the table shows no selection.
     processor.currentProgram = 12;
-    waitUntil ([&]
-               { return box.getSelectedItemIndex() == -1; },
-               500);
+    waitUntilSelected (box, -1, 500);
     EXPECT_EQ (box.getSelectedItemIndex(), -1);
-
-    processor.removeListener (&host);
 }
 
 TEST_F (EditorFixture, TimerLeavesTheBoxAloneWhileItsPopupIsOpen)
@@ -249,9 +235,7 @@ TEST_F (EditorFixture, TimerLeavesTheBoxAloneWhileItsPopupIsOpen)
                { return ! box.isPopupActive(); },
                500);
     ASSERT_FALSE (box.isPopupActive());
-    waitUntil ([&]
-               { return box.getSelectedItemIndex() == 8; },
-               500);
+    waitUntilSelected (box, 8, 500);
     EXPECT_EQ (box.getSelectedItemIndex(), 8);
     EXPECT_NEAR (parameterValue (processor, "threshold"), -18.0f, 1.0e-4f);
 

@@ -742,9 +742,7 @@ TEST_F (QuiroEQEditorTest, PresetBoxFollowsHostProgramsExceptWhileItsPopupIsOpen
     EXPECT_EQ (box.getSelectedItemIndex(), 4);
 
     processor.setCurrentProgram (7);
-    EXPECT_TRUE (waitUntil ([&]
-                            { return box.getSelectedItemIndex() == 7; },
-                            500));
+    EXPECT_TRUE (waitUntilSelected (box, 7, 500));
 
     showOnDesktop (*editor);
     openPopup (box);
@@ -755,9 +753,7 @@ TEST_F (QuiroEQEditorTest, PresetBoxFollowsHostProgramsExceptWhileItsPopupIsOpen
     EXPECT_EQ (box.getSelectedItemIndex(), 7);
 
     box.hidePopup();
-    EXPECT_TRUE (waitUntil ([&]
-                            { return box.getSelectedItemIndex() == 11; },
-                            1000));
+    EXPECT_TRUE (waitUntilSelected (box, 11, 1000));
     // Following the host applied nothing.
     EXPECT_FLOAT_EQ (bandValue (0, 0, "freq"), 70.0f);
 

@@ -112,15 +112,10 @@ TEST_F (VindrelEditorFixture, PresetBoxAppliesAChoiceAndFollowsTheProgram)
     processor.setCurrentProgram (2);
     openEditor();
     auto& box = presetBoxOf (*editor);
-    for (int i = 0; i < 10; ++i)
-    {
-        EXPECT_EQ (box.getItemText (i), processor.getProgramName (i));
-        EXPECT_EQ (box.getItemId (i), i + 1);
-    }
+    expectListsThePrograms (box, processor, 10);
     EXPECT_EQ (box.getSelectedItemIndex(), 2);
 
-    HostNotifications host;
-    processor.addListener (&host);
+    HostNotifications host (processor);
     setParameter (processor, "automakeup", 1.0f);
     host.changes = 0;
 
@@ -134,19 +129,13 @@ TEST_F (VindrelEditorFixture, PresetBoxAppliesAChoiceAndFollowsTheProgram)
 
     // The host's program change applies the preset here, and the box follows.
     processor.setCurrentProgram (7);
-    waitUntil ([&]
-               { return box.getSelectedItemIndex() == 7; },
-               500);
+    waitUntilSelected (box, 7, 500);
     EXPECT_EQ (box.getSelectedItemIndex(), 7);
     EXPECT_NEAR (parameterValue (processor, "mix"), 0.85f, 1.0e-6f);
 
     processor.currentProgram = 12;
-    waitUntil ([&]
-               { return box.getSelectedItemIndex() == -1; },
-               500);
+    waitUntilSelected (box, -1, 500);
     EXPECT_EQ (box.getSelectedItemIndex(), -1);
-
-    processor.removeListener (&host);
 }
 
 TEST_F (VindrelEditorFixture, ParentGetsTheLookAndFeelUntilTheEditorCloses)
