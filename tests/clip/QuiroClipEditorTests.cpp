@@ -80,11 +80,7 @@ TEST_F (ClipEditor, ControlsSitWhereTheLayoutPutsThem)
 {
     openEditor();
 
-    const struct
-    {
-        const char* caption;
-        juce::Rectangle<int> label, slider;
-    } knobs[] = {
+    const KnobPlace knobs[] = {
         {"DRIVE", {35, 104, 120, 22}, {35, 126, 120, 168}},
         {"CEILING", {495, 104, 120, 22}, {495, 126, 120, 168}},
         {"CHARACTER", {80, 295, 163, 20}, {84, 319, 155, 77}},
@@ -95,11 +91,7 @@ TEST_F (ClipEditor, ControlsSitWhereTheLayoutPutsThem)
     EXPECT_EQ (childrenOfType<juce::Slider> (*editor).size(), 5u);
     EXPECT_EQ (childrenOfType<juce::Label> (*editor).size(), 5u);
 
-    for (const auto& k : knobs)
-    {
-        EXPECT_EQ (labelWithText (*editor, k.caption).getBounds(), k.label) << k.caption;
-        EXPECT_EQ (knobOf (*editor, k.caption).getBounds(), k.slider) << k.caption;
-    }
+    expectKnobsSitAt (*editor, knobs);
 
     EXPECT_EQ (presetBoxOf (*editor).getBounds(), juce::Rectangle<int> (425, 30, 190, 28));
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -156,6 +157,23 @@ SliderType& knobOf (juce::Component& editor, const juce::String& caption)
 {
     auto& label = labelWithText (editor, caption);
     return dynamic_cast<SliderType&> (*editor.getChildComponent (editor.getIndexOfChildComponent (&label) - 1));
+}
+
+// Where a knob's caption and slider sit in the editor.
+struct KnobPlace
+{
+    const char* caption;
+    juce::Rectangle<int> label, slider;
+};
+
+template <std::size_t numKnobs>
+void expectKnobsSitAt (juce::Component& editor, const KnobPlace (&places)[numKnobs])
+{
+    for (const auto& k : places)
+    {
+        EXPECT_EQ (labelWithText (editor, k.caption).getBounds(), k.label) << k.caption;
+        EXPECT_EQ (knobOf (editor, k.caption).getBounds(), k.slider) << k.caption;
+    }
 }
 
 //==============================================================================

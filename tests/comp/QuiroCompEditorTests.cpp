@@ -54,11 +54,7 @@ TEST_F (EditorFixture, ControlsSitWhereTheLayoutPutsThem)
 {
     openEditor();
 
-    const struct
-    {
-        const char* caption;
-        juce::Rectangle<int> label, slider;
-    } knobs[] = {
+    const KnobPlace knobs[] = {
         {"THRESHOLD", {28, 112, 100, 20}, {31, 135, 94, 204}},
         {"MAKEUP", {768, 112, 100, 20}, {771, 135, 94, 204}},
         {"RATIO", {35, 390, 118, 20}, {39, 414, 110, 88}},
@@ -72,11 +68,7 @@ TEST_F (EditorFixture, ControlsSitWhereTheLayoutPutsThem)
 
     EXPECT_EQ (childrenOfType<juce::Slider> (*editor).size(), 9u);
 
-    for (const auto& k : knobs)
-    {
-        EXPECT_EQ (labelWithText (*editor, k.caption).getBounds(), k.label) << k.caption;
-        EXPECT_EQ (knobOf (*editor, k.caption).getBounds(), k.slider) << k.caption;
-    }
+    expectKnobsSitAt (*editor, knobs);
 
     EXPECT_EQ (presetBoxOf (*editor).getBounds(), juce::Rectangle<int> (655, 28, 205, 30));
     EXPECT_EQ (modeBoxOf (*editor).getBounds(), juce::Rectangle<int> (150, 515, 150, 30));
