@@ -31,6 +31,12 @@ void paintHeader (juce::Graphics& g, const Header& header)
     g.drawText (header.tagline, header.taglineArea, juce::Justification::centredLeft, true);
 }
 
+void styleToggle (juce::ToggleButton& toggle, juce::Colour tick)
+{
+    toggle.setColour (juce::ToggleButton::textColourId, paletteText);
+    toggle.setColour (juce::ToggleButton::tickColourId, tick);
+}
+
 void lendLookAndFeelToParent (juce::Component& editor, juce::LookAndFeel& lookAndFeel)
 {
     if (auto* parent = editor.getParentComponent(); parent != nullptr && &parent->getLookAndFeel() != &lookAndFeel)

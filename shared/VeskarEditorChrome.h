@@ -24,6 +24,9 @@ struct Header
 
 void paintHeader (juce::Graphics&, const Header&);
 
+// A toggle in the palette's text colour with its tick in the given one.
+void styleToggle (juce::ToggleButton&, juce::Colour tick);
+
 // The component the editor sits in (the host's window) takes the editor's
 // look-and-feel, so that what it draws matches; it must be taken back before
 // the look-and-feel goes, when the editor closes.

@@ -164,11 +164,7 @@ QuiroCompEditor::QuiroCompEditor (QuiroCompProcessor& p)
 {
     setLookAndFeel (&controlLookAndFeel);
 
-    controlLookAndFeel.setColour (juce::ComboBox::backgroundColourId, paletteControl);
-    controlLookAndFeel.setColour (juce::ComboBox::textColourId, paletteText);
-    controlLookAndFeel.setColour (juce::ComboBox::outlineColourId, paletteDimText.withAlpha (0.35f));
-    controlLookAndFeel.setColour (juce::PopupMenu::backgroundColourId, paletteControl);
-    controlLookAndFeel.setColour (juce::PopupMenu::textColourId, paletteText);
+    controlLookAndFeel.setBoxAndMenuColours (paletteControl, paletteDimText.withAlpha (0.35f));
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
         setupKnob (knobs[i], knobPlaces[i].parameterId, knobPlaces[i].caption);
@@ -186,10 +182,7 @@ QuiroCompEditor::QuiroCompEditor (QuiroCompProcessor& p)
     addAndMakeVisible (peakLimitButton);
 
     for (auto* toggle : {&autoReleaseButton, &peakLimitButton})
-    {
-        toggle->setColour (juce::ToggleButton::textColourId, paletteText);
-        toggle->setColour (juce::ToggleButton::tickColourId, compAccentColour);
-    }
+        VeskarEditorChrome::styleToggle (*toggle, compAccentColour);
 
     modeAttachment = makeAttachment<ComboBoxAttachment> ("mode", modeBox);
     autoReleaseAttachment = makeAttachment<ButtonAttachment> ("auto", autoReleaseButton);

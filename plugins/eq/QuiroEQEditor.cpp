@@ -160,11 +160,7 @@ QuiroEQEditor::QuiroEQEditor (QuiroEQProcessor& p)
 
     setLookAndFeel (&controlLookAndFeel);
 
-    controlLookAndFeel.setColour (juce::ComboBox::backgroundColourId, paletteControl);
-    controlLookAndFeel.setColour (juce::PopupMenu::backgroundColourId, paletteControl);
-    controlLookAndFeel.setColour (juce::ComboBox::textColourId, paletteText);
-    controlLookAndFeel.setColour (juce::PopupMenu::textColourId, paletteText);
-    controlLookAndFeel.setColour (juce::ComboBox::outlineColourId, paletteDimText.withAlpha ((juce::uint8) 0x66));
+    controlLookAndFeel.setBoxAndMenuColours (paletteControl, paletteDimText.withAlpha ((juce::uint8) 0x66));
 
     QuiroPresetBox::addPresetNames (presetBox, QuiroEQProcessor::getFactoryPresets());
 
@@ -182,8 +178,7 @@ QuiroEQEditor::QuiroEQEditor (QuiroEQProcessor& p)
     for (auto* toggle : {&soloButton, &bypassButton})
     {
         addAndMakeVisible (toggle);
-        toggle->setColour (juce::ToggleButton::textColourId, paletteText);
-        toggle->setColour (juce::ToggleButton::tickColourId, eqAccentColour);
+        VeskarEditorChrome::styleToggle (*toggle, eqAccentColour);
     }
 
     setupKnob (freqSlider, freqLabel, "FREQ");

@@ -189,11 +189,7 @@ VindrelEditor::VindrelEditor (VindrelProcessor& p)
 {
     setLookAndFeel (&controlLookAndFeel);
 
-    controlLookAndFeel.setColour (juce::ComboBox::backgroundColourId, tamerBackgroundColour);
-    controlLookAndFeel.setColour (juce::ComboBox::textColourId, paletteText);
-    controlLookAndFeel.setColour (juce::ComboBox::outlineColourId, paletteDimText.withAlpha (0.35f));
-    controlLookAndFeel.setColour (juce::PopupMenu::backgroundColourId, tamerBackgroundColour);
-    controlLookAndFeel.setColour (juce::PopupMenu::textColourId, paletteText);
+    controlLookAndFeel.setBoxAndMenuColours (tamerBackgroundColour, paletteDimText.withAlpha (0.35f));
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
         setupKnob (i, knobPlaces[i].parameterId, knobPlaces[i].caption);
@@ -205,8 +201,7 @@ VindrelEditor::VindrelEditor (VindrelProcessor& p)
     presetBox.setSelectedItemIndex (processorRef.currentProgram.load(), juce::dontSendNotification);
     addAndMakeVisible (presetBox);
 
-    autoMakeupButton.setColour (juce::ToggleButton::textColourId, paletteText);
-    autoMakeupButton.setColour (juce::ToggleButton::tickColourId, paletteBlue);
+    VeskarEditorChrome::styleToggle (autoMakeupButton, paletteBlue);
     autoMakeupButton.setColour (juce::ToggleButton::tickDisabledColourId, paletteDimText);
     addAndMakeVisible (autoMakeupButton);
 
