@@ -275,28 +275,8 @@ TEST_F (ClipEditor, HostProgramChangeMovesTheBoxWithinATimerTickWithoutApplyingI
 TEST_F (ClipEditor, TimerLeavesTheBoxAloneWhileItsPopupIsOpen)
 {
     openEditor();
-    showOnDesktop (*editor);
-
-    auto& box = presetBoxOf (*editor);
-    openPopup (box);
-    ASSERT_TRUE (box.isPopupActive());
-    EXPECT_TRUE (writeOpenMenuPicture (*editor, "QuiroClipPresetMenu.png"));
-
-    processor.setCurrentProgram (7);
-    kittest::pumpMessages (200);
-    ASSERT_TRUE (box.isPopupActive());
-    EXPECT_EQ (box.getSelectedItemIndex(), 0);
-
-    box.hidePopup();
-    waitUntil ([&]
-               { return ! box.isPopupActive(); },
-               500);
-    ASSERT_FALSE (box.isPopupActive());
-    waitUntilSelected (box, 7, 500);
-    EXPECT_EQ (box.getSelectedItemIndex(), 7);
+    expectTheBoxWaitsForItsMenuToClose (presetBoxOf (*editor), 7, 200, "QuiroClipPresetMenu.png");
     EXPECT_NEAR (clipTest::rawValue (processor, "clip"), 0.0f, 1.0e-4f) << "following the program applies nothing";
-
-    editor->removeFromDesktop();
 }
 
 //==============================================================================

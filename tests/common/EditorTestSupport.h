@@ -20,57 +20,6 @@
 
 namespace editortest
 {
-// A processor with its editor, opened on demand and closed with the fixture.
-template <typename Processor, typename Editor>
-struct EditorTest : ::testing::Test
-{
-    Processor processor;
-    std::unique_ptr<Editor> editor;
-
-    void openEditor() { editor = std::make_unique<Editor> (processor); }
-
-    // The editor as the window system would show it, children included.
-    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
-
-    // A parent the editor sits in takes the editor's look-and-feel, and gives
-    // it back when the editor closes.
-    void expectParentBorrowsTheLookAndFeelUntilTheEditorCloses()
-    {
-        juce::Component parent;
-        openEditor();
-        parent.setSize (editor->getWidth(), editor->getHeight());
-        parent.addAndMakeVisible (*editor);
-        EXPECT_EQ (&parent.getLookAndFeel(), &editor->getLookAndFeel());
-        EXPECT_NE (dynamic_cast<VeskarControlLookAndFeel*> (&parent.getLookAndFeel()), nullptr);
-
-        editor.reset();
-        EXPECT_EQ (dynamic_cast<VeskarControlLookAndFeel*> (&parent.getLookAndFeel()), nullptr);
-        EXPECT_EQ (parent.getNumChildComponents(), 0);
-    }
-
-    // Opens, paints and closes the editor again and again, every other time
-    // inside a parent, pumping messages between: meant to run while another
-    // thread processes or automates.
-    void openPaintAndCloseRepeatedly (int rounds, int longPumpMs, int shortPumpMs)
-    {
-        juce::Component parent;
-
-        for (int round = 0; round < rounds; ++round)
-        {
-            openEditor();
-            parent.setSize (editor->getWidth(), editor->getHeight());
-            if (round % 2 == 0)
-                parent.addAndMakeVisible (*editor);
-
-            kittest::pumpMessages (round % 3 == 0 ? longPumpMs : shortPumpMs);
-            juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
-            juce::Graphics g (image);
-            editor->paintEntireComponent (g, false);
-            editor.reset();
-        }
-    }
-};
-
 // Counts the parameter changes the host would be told about while it lives.
 struct HostNotifications : juce::AudioProcessorListener
 {
@@ -276,4 +225,84 @@ inline bool isNear (juce::Colour actual, juce::Colour expected, int tolerance = 
 {
     return kittest::channelDistance (actual, expected) <= tolerance;
 }
+//==============================================================================
+// A processor with its editor, opened on demand and closed with the fixture.
+template <typename Processor, typename Editor>
+struct EditorTest : ::testing::Test
+{
+    Processor processor;
+    std::unique_ptr<Editor> editor;
+
+    void openEditor() { editor = std::make_unique<Editor> (processor); }
+
+    // The editor as the window system would show it, children included.
+    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+
+    // A parent the editor sits in takes the editor's look-and-feel, and gives
+    // it back when the editor closes.
+    void expectParentBorrowsTheLookAndFeelUntilTheEditorCloses()
+    {
+        juce::Component parent;
+        openEditor();
+        parent.setSize (editor->getWidth(), editor->getHeight());
+        parent.addAndMakeVisible (*editor);
+        EXPECT_EQ (&parent.getLookAndFeel(), &editor->getLookAndFeel());
+        EXPECT_NE (dynamic_cast<VeskarControlLookAndFeel*> (&parent.getLookAndFeel()), nullptr);
+
+        editor.reset();
+        EXPECT_EQ (dynamic_cast<VeskarControlLookAndFeel*> (&parent.getLookAndFeel()), nullptr);
+        EXPECT_EQ (parent.getNumChildComponents(), 0);
+    }
+
+    // While the box's menu is open over the editor on the desktop, a program
+    // the host sets is not shown; once the menu closes it is. The open menu
+    // is pictured when a file name is given.
+    void expectTheBoxWaitsForItsMenuToClose (juce::ComboBox& box, int program, int menuOpenMs, const juce::String& menuPicture = {})
+    {
+        showOnDesktop (*editor);
+        openPopup (box);
+        ASSERT_TRUE (box.isPopupActive());
+        if (menuPicture.isNotEmpty())
+        {
+            EXPECT_TRUE (writeOpenMenuPicture (*editor, menuPicture));
+        }
+
+        const auto shown = box.getSelectedItemIndex();
+        processor.setCurrentProgram (program);
+        kittest::pumpMessages (menuOpenMs);
+        ASSERT_TRUE (box.isPopupActive());
+        EXPECT_EQ (box.getSelectedItemIndex(), shown);
+
+        box.hidePopup();
+        waitUntil ([&]
+                   { return ! box.isPopupActive(); },
+                   500);
+        ASSERT_FALSE (box.isPopupActive());
+        EXPECT_TRUE (waitUntilSelected (box, program, 1000));
+
+        editor->removeFromDesktop();
+    }
+
+    // Opens, paints and closes the editor again and again, every other time
+    // inside a parent, pumping messages between: meant to run while another
+    // thread processes or automates.
+    void openPaintAndCloseRepeatedly (int rounds, int longPumpMs, int shortPumpMs)
+    {
+        juce::Component parent;
+
+        for (int round = 0; round < rounds; ++round)
+        {
+            openEditor();
+            parent.setSize (editor->getWidth(), editor->getHeight());
+            if (round % 2 == 0)
+                parent.addAndMakeVisible (*editor);
+
+            kittest::pumpMessages (round % 3 == 0 ? longPumpMs : shortPumpMs);
+            juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            editor->paintEntireComponent (g, false);
+            editor.reset();
+        }
+    }
+};
 } // namespace editortest

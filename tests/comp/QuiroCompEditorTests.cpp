@@ -210,28 +210,8 @@ TEST_F (EditorFixture, HostProgramChangeMovesTheBoxWithinATimerTickWithoutApplyi
 TEST_F (EditorFixture, TimerLeavesTheBoxAloneWhileItsPopupIsOpen)
 {
     openEditor();
-    showOnDesktop (*editor);
-
-    auto& box = presetBoxOf (*editor);
-    openPopup (box);
-    ASSERT_TRUE (box.isPopupActive());
-    writeOpenMenuPicture (*editor, "QuiroCompPresetMenu.png");
-
-    processor.setCurrentProgram (8);
-    kittest::pumpMessages (150);
-    ASSERT_TRUE (box.isPopupActive());
-    EXPECT_EQ (box.getSelectedItemIndex(), 0);
-
-    box.hidePopup();
-    waitUntil ([&]
-               { return ! box.isPopupActive(); },
-               500);
-    ASSERT_FALSE (box.isPopupActive());
-    waitUntilSelected (box, 8, 500);
-    EXPECT_EQ (box.getSelectedItemIndex(), 8);
+    expectTheBoxWaitsForItsMenuToClose (presetBoxOf (*editor), 8, 150, "QuiroCompPresetMenu.png");
     EXPECT_NEAR (parameterValue (processor, "threshold"), -18.0f, 1.0e-4f);
-
-    editor->removeFromDesktop();
 }
 
 //==============================================================================

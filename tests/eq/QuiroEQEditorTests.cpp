@@ -744,20 +744,9 @@ TEST_F (QuiroEQEditorTest, PresetBoxFollowsHostProgramsExceptWhileItsPopupIsOpen
     processor.setCurrentProgram (7);
     EXPECT_TRUE (waitUntilSelected (box, 7, 500));
 
-    showOnDesktop (*editor);
-    openPopup (box);
-    ASSERT_TRUE (box.isPopupActive());
-
-    processor.setCurrentProgram (11);
-    kittest::pumpMessages (200);
-    EXPECT_EQ (box.getSelectedItemIndex(), 7);
-
-    box.hidePopup();
-    EXPECT_TRUE (waitUntilSelected (box, 11, 1000));
+    expectTheBoxWaitsForItsMenuToClose (box, 11, 200);
     // Following the host applied nothing.
     EXPECT_FLOAT_EQ (bandValue (0, 0, "freq"), 70.0f);
-
-    editor->removeFromDesktop();
 }
 
 //==============================================================================
