@@ -41,10 +41,7 @@ TEST_F (ClipEditor, IsWhatTheProcessorCreatesAtItsFixedSize)
     auto* clipEditor = dynamic_cast<QuiroClipEditor*> (created.get());
     ASSERT_NE (clipEditor, nullptr);
 
-    EXPECT_EQ (clipEditor->getWidth(), 650);
-    EXPECT_EQ (clipEditor->getHeight(), 420);
-    EXPECT_FALSE (clipEditor->isResizable());
-    EXPECT_EQ (clipEditor->resizableCorner, nullptr);
+    expectFixedSizeInTheSeriesLook (*clipEditor, 650, 420);
 
     auto* lookAndFeel = dynamic_cast<VeskarControlLookAndFeel*> (&clipEditor->getLookAndFeel());
     ASSERT_NE (lookAndFeel, nullptr);

@@ -221,6 +221,17 @@ inline bool writeOpenMenuPicture (juce::Component& editor, const juce::String& f
     return written;
 }
 
+// The editor keeps the size it was made for, with no resizer, in the series' look.
+inline void expectFixedSizeInTheSeriesLook (juce::AudioProcessorEditor& editor, int width, int height)
+{
+    EXPECT_EQ (editor.getWidth(), width);
+    EXPECT_EQ (editor.getHeight(), height);
+    EXPECT_FALSE (editor.isResizable());
+    EXPECT_EQ (editor.resizableCorner, nullptr);
+    EXPECT_TRUE (childrenOfType<juce::ResizableCornerComponent> (editor).empty());
+    EXPECT_NE (dynamic_cast<VeskarControlLookAndFeel*> (&editor.getLookAndFeel()), nullptr);
+}
+
 inline bool isNear (juce::Colour actual, juce::Colour expected, int tolerance = 6)
 {
     return kittest::channelDistance (actual, expected) <= tolerance;

@@ -42,12 +42,7 @@ TEST_F (EditorFixture, FixedSizeWithoutResizer)
 {
     openEditor();
 
-    EXPECT_EQ (editor->getWidth(), 900);
-    EXPECT_EQ (editor->getHeight(), 570);
-    EXPECT_FALSE (editor->isResizable());
-    EXPECT_EQ (editor->resizableCorner, nullptr);
-    EXPECT_TRUE (childrenOfType<juce::ResizableCornerComponent> (*editor).empty());
-    EXPECT_NE (dynamic_cast<VeskarControlLookAndFeel*> (&editor->getLookAndFeel()), nullptr);
+    expectFixedSizeInTheSeriesLook (*editor, 900, 570);
 }
 
 TEST_F (EditorFixture, ControlsSitWhereTheLayoutPutsThem)

@@ -163,10 +163,7 @@ TEST_F (QuiroEQEditorTest, IsWhatTheProcessorCreatesAndFlagsItselfOpen)
     ASSERT_NE (eqEditor, nullptr);
     EXPECT_TRUE (processor.editorOpen.load());
 
-    EXPECT_EQ (eqEditor->getWidth(), 980);
-    EXPECT_EQ (eqEditor->getHeight(), 620);
-    EXPECT_FALSE (eqEditor->isResizable());
-    EXPECT_NE (dynamic_cast<VeskarControlLookAndFeel*> (&eqEditor->getLookAndFeel()), nullptr);
+    expectFixedSizeInTheSeriesLook (*eqEditor, 980, 620);
     EXPECT_EQ (eqEditor->getSelectedBand(), 0);
     EXPECT_EQ (eqEditor->getHoverFrequency(), 0.0f);
     for (auto level : eqEditor->getDisplaySpectrum())

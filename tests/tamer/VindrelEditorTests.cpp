@@ -48,10 +48,7 @@ TEST_F (VindrelEditorFixture, IsTheProcessorsFixedSizeEditor)
 {
     std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditor());
     ASSERT_NE (dynamic_cast<VindrelEditor*> (created.get()), nullptr);
-    EXPECT_EQ (created->getWidth(), 860);
-    EXPECT_EQ (created->getHeight(), 520);
-    EXPECT_FALSE (created->isResizable());
-    EXPECT_NE (dynamic_cast<VeskarControlLookAndFeel*> (&created->getLookAndFeel()), nullptr);
+    expectFixedSizeInTheSeriesLook (*created, 860, 520);
     EXPECT_EQ (VindrelDisplay::plotArea (860, 520), plot);
 }
 
