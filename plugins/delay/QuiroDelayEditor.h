@@ -55,7 +55,6 @@ private:
     void applySelectedPreset();
     bool isSynced() const;
 
-    void paintHeader (juce::Graphics&);
     void paintDisplay (juce::Graphics&);
 
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
