@@ -200,17 +200,10 @@ QuiroDeEssEditor::QuiroDeEssEditor (QuiroDeEssProcessor& p)
     }
 
     auto& tree = processorRef.parameters;
-    const auto has = [&tree] (const char* id)
-    { return tree.getParameter (id) != nullptr; };
-
-    if (has ("mode"))
-        modeAttachment = std::make_unique<ComboBoxAttachment> (tree, "mode", modeBox);
-    if (has ("audition"))
-        auditionAttachment = std::make_unique<ButtonAttachment> (tree, "audition", auditionButton);
-    if (has ("lookahead"))
-        lookaheadAttachment = std::make_unique<ButtonAttachment> (tree, "lookahead", lookaheadButton);
-    if (has ("bypass"))
-        bypassAttachment = std::make_unique<ButtonAttachment> (tree, "bypass", bypassButton);
+    modeAttachment = attachToParameter<ComboBoxAttachment> (tree, "mode", modeBox);
+    auditionAttachment = attachToParameter<ButtonAttachment> (tree, "audition", auditionButton);
+    lookaheadAttachment = attachToParameter<ButtonAttachment> (tree, "lookahead", lookaheadButton);
+    bypassAttachment = attachToParameter<ButtonAttachment> (tree, "bypass", bypassButton);
 
     setResizable (false, false);
     setSize (editorWidth, editorHeight);

@@ -81,16 +81,6 @@ juce::String modeText (bool synced, bool pingPong)
 } // namespace QuiroDelayDisplay
 
 //==============================================================================
-template <typename Attachment, typename Control>
-std::unique_ptr<Attachment> QuiroDelayEditor::makeAttachment (const char* parameterId, Control& control)
-{
-    if (processorRef.parameters.getParameter (parameterId) == nullptr)
-        return {};
-
-    return std::make_unique<Attachment> (processorRef.parameters, parameterId, control);
-}
-
-//==============================================================================
 QuiroDelayEditor::QuiroDelayEditor (QuiroDelayProcessor& p)
     : AudioProcessorEditor (p)
     , processorRef (p)
@@ -119,10 +109,10 @@ QuiroDelayEditor::QuiroDelayEditor (QuiroDelayProcessor& p)
         addAndMakeVisible (*toggle);
     }
 
-    divisionAttachment = makeAttachment<ComboBoxAttachment> ("division", divisionBox);
-    syncAttachment = makeAttachment<ButtonAttachment> ("syncmode", syncButton);
-    pingPongAttachment = makeAttachment<ButtonAttachment> ("pingpong", pingPongButton);
-    sidechainAttachment = makeAttachment<ButtonAttachment> ("sidechain", sidechainButton);
+    divisionAttachment = attachToParameter<ComboBoxAttachment> (processorRef.parameters, "division", divisionBox);
+    syncAttachment = attachToParameter<ButtonAttachment> (processorRef.parameters, "syncmode", syncButton);
+    pingPongAttachment = attachToParameter<ButtonAttachment> (processorRef.parameters, "pingpong", pingPongButton);
+    sidechainAttachment = attachToParameter<ButtonAttachment> (processorRef.parameters, "sidechain", sidechainButton);
 
     setResizable (false, false);
     setSize (editorWidth, editorHeight);

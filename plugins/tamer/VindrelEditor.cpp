@@ -205,8 +205,7 @@ VindrelEditor::VindrelEditor (VindrelProcessor& p)
     autoMakeupButton.setColour (juce::ToggleButton::tickDisabledColourId, paletteDimText);
     addAndMakeVisible (autoMakeupButton);
 
-    if (processorRef.parameters.getParameter ("automakeup") != nullptr)
-        autoMakeupAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.parameters, "automakeup", autoMakeupButton);
+    autoMakeupAttachment = attachToParameter<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.parameters, "automakeup", autoMakeupButton);
 
     setResizable (false, false);
     setSize (editorWidth, editorHeight);
