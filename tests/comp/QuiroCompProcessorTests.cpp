@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "ParameterTableChecks.h"
 #include "QuiroCompFastMath.h"
 #include "QuiroCompProcessor.h"
 
@@ -110,16 +111,7 @@ std::unique_ptr<QuiroCompProcessor> makeCompressor (float thresholdDb, float rat
 //==============================================================================
 TEST (QuiroCompFrame, ParametersMatchTheirDefinitions)
 {
-    struct Expected
-    {
-        const char* id;
-        const char* name;
-        float start, end, interval, skew;
-        const char* label;
-        float defaultValue;
-    };
-
-    const Expected table[] = {
+    const parametertest::ParameterDefinition table[] = {
         {"threshold", "Threshold", -60.0f, 0.0f, 0.1f, 1.0f, " dB", -18.0f},
         {"ratio", "Ratio", 0.5f, 20.0f, 0.01f, 0.35f, "", 2.0f},
         {"attack", "Attack", 0.1f, 200.0f, 0.1f, 0.35f, " ms", 12.0f},
@@ -136,28 +128,9 @@ TEST (QuiroCompFrame, ParametersMatchTheirDefinitions)
     };
 
     QuiroCompProcessor p;
+    parametertest::expectParametersMatch (p, table);
+
     const auto& params = p.getParameters();
-    ASSERT_EQ (params.size(), 13);
-
-    for (int k = 0; k < 13; ++k)
-    {
-        const auto& e = table[k];
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (params[k]);
-        ASSERT_NE (param, nullptr);
-        SCOPED_TRACE (e.id);
-        EXPECT_EQ (param->getParameterID(), juce::String (e.id));
-        EXPECT_EQ (param->getVersionHint(), 1);
-        EXPECT_EQ (param->getName (100), juce::String (e.name));
-        EXPECT_EQ (param->getLabel(), juce::String (e.label));
-        const auto& range = param->getNormalisableRange();
-        EXPECT_FLOAT_EQ (range.start, e.start);
-        EXPECT_FLOAT_EQ (range.end, e.end);
-        EXPECT_FLOAT_EQ (range.interval, e.interval);
-        EXPECT_FLOAT_EQ (range.skew, e.skew);
-        EXPECT_FALSE (range.symmetricSkew);
-        EXPECT_FLOAT_EQ (param->convertFrom0to1 (param->getDefaultValue()), e.defaultValue);
-    }
-
     EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (params[7]), nullptr);
     EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (params[9]), nullptr);
     EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (params[11]), nullptr);
