@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "ParameterTableChecks.h"
+#include "ProcessorRunning.h"
 #include "QuiroCompFastMath.h"
 #include "QuiroCompProcessor.h"
 
@@ -53,48 +54,14 @@ juce::AudioBuffer<float> joined (const juce::AudioBuffer<float>& first, const ju
     return result;
 }
 
-// Runs the main signal (and, while the bus is enabled, the side-chain
-// signal) through in blocks, and returns the main output.
-juce::AudioBuffer<float> process (QuiroCompProcessor& p, const juce::AudioBuffer<float>& main, int blockSize, const juce::AudioBuffer<float>* sidechain = nullptr)
-{
-    const int mainChannels = p.getMainBusNumInputChannels();
-    const int totalChannels = p.getTotalNumInputChannels();
-    juce::AudioBuffer<float> output (mainChannels, main.getNumSamples());
-    juce::AudioBuffer<float> block (totalChannels, blockSize);
-    juce::MidiBuffer midi;
-
-    for (int pos = 0; pos < main.getNumSamples(); pos += blockSize)
-    {
-        const int n = std::min (blockSize, main.getNumSamples() - pos);
-        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), totalChannels, n);
-        view.clear();
-        for (int ch = 0; ch < mainChannels; ++ch)
-            view.copyFrom (ch, 0, main, ch % main.getNumChannels(), pos, n);
-        if (sidechain != nullptr)
-            for (int ch = mainChannels; ch < totalChannels; ++ch)
-                view.copyFrom (ch, 0, *sidechain, (ch - mainChannels) % sidechain->getNumChannels(), pos, n);
-
-        p.processBlock (view, midi);
-
-        for (int ch = 0; ch < mainChannels; ++ch)
-            output.copyFrom (ch, pos, view, ch, 0, n);
-    }
-    return output;
-}
+using processortest::process;
 
 float gainDbAt (const juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& in, int ch, int i)
 {
     return juce::Decibels::gainToDecibels (out.getSample (ch, i) / in.getSample (ch, i), -200.0f);
 }
 
-bool setLayout (QuiroCompProcessor& p, const juce::AudioChannelSet& main, const juce::AudioChannelSet& sidechain)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (main);
-    layout.inputBuses.add (sidechain);
-    layout.outputBuses.add (main);
-    return p.setBusesLayout (layout);
-}
+using processortest::setLayout;
 
 // A fresh processor compressing hard and fast, with no saturation.
 std::unique_ptr<QuiroCompProcessor> makeCompressor (float thresholdDb, float ratio)
