@@ -1,13 +1,14 @@
 #pragma once
 
 // A module's parameters checked against its table: what a host sees of each
-// one and where a fresh processor leaves it.
+// one and where a fresh processor leaves it; and all their values at once.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <vector>
 
 namespace parametertest
 {
@@ -20,6 +21,15 @@ struct ParameterDefinition
     const char* label;
     float defaultValue;
 };
+
+// Every parameter's normalised value, in the layout's order.
+inline std::vector<float> allValues (juce::AudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+    return values;
+}
 
 // Every parameter is ranged and matches its row in order: ID, version hint 1,
 // name, label, range without a symmetric skew, the declared default, and a

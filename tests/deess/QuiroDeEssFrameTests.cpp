@@ -46,13 +46,7 @@ void expectUnpresetParametersMoved (QuiroDeEssProcessor& p)
     EXPECT_EQ (parameterValue (p, "bypass"), 1.0f);
 }
 
-std::vector<float> allValues (QuiroDeEssProcessor& p)
-{
-    std::vector<float> values;
-    for (auto* parameter : p.getParameters())
-        values.push_back (parameter->getValue());
-    return values;
-}
+using parametertest::allValues;
 
 juce::MemoryBlock stateWithRoot (const juce::String& tag, const juce::String& program)
 {

@@ -47,13 +47,7 @@ juce::MemoryBlock stateWithProgram (QuiroDelayProcessor& p, std::optional<juce::
     return block;
 }
 
-std::vector<float> allValues (QuiroDelayProcessor& p)
-{
-    std::vector<float> values;
-    for (auto* parameter : p.getParameters())
-        values.push_back (parameter->getValue());
-    return values;
-}
+using parametertest::allValues;
 } // namespace
 
 //==============================================================================
