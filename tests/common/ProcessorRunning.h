@@ -1,15 +1,34 @@
 #pragma once
 
-// Driving a processor through its own interface as a host does: the bus
-// layout, and a signal run through it block by block.
+// Driving a processor through its own interface as a host does: its
+// parameters, the bus layout, and a signal run through it block by block.
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
 namespace processortest
 {
+// Sets a tree parameter to a plain value with host notification, as
+// automation would; an unknown ID fails the test.
+template <typename Processor>
+void setParameter (Processor& p, const char* id, float value)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+// The plain value the tree holds, as the audio thread reads it.
+template <typename Processor>
+float parameterValue (Processor& p, const char* id)
+{
+    return p.parameters.getRawParameterValue (id)->load();
+}
+
 // Matching main input and output buses, and the side-chain bus as given.
 inline bool setLayout (juce::AudioProcessor& p, const juce::AudioChannelSet& main, const juce::AudioChannelSet& sidechain)
 {

@@ -14,17 +14,8 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-void setParameter (QuiroCompProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-float parameterValue (QuiroCompProcessor& p, const char* id)
-{
-    return p.parameters.getRawParameterValue (id)->load();
-}
+using processortest::parameterValue;
+using processortest::setParameter;
 
 juce::AudioBuffer<float> constantSignal (int channels, int samples, float value)
 {

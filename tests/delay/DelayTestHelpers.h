@@ -11,17 +11,8 @@
 
 namespace delaytest
 {
-inline void setParameter (QuiroDelayProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-inline float parameterValue (QuiroDelayProcessor& p, const char* id)
-{
-    return p.parameters.getRawParameterValue (id)->load();
-}
+using processortest::parameterValue;
+using processortest::setParameter;
 
 // A host transport with a chosen tempo, or one that reports no tempo at all.
 struct TestPlayHead : juce::AudioPlayHead

@@ -8,16 +8,8 @@
 
 namespace vindreltest
 {
-inline void setParameter (VindrelProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-inline float parameterValue (VindrelProcessor& p, const char* id)
-{
-    return p.parameters.getRawParameterValue (id)->load();
-}
+using processortest::parameterValue;
+using processortest::setParameter;
 
 using processortest::setLayout;
 
