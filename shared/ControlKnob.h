@@ -32,6 +32,14 @@ std::unique_ptr<Attachment> attachToParameter (juce::AudioProcessorValueTreeStat
     return std::make_unique<Attachment> (parameters, parameterId, control);
 }
 
+// The value the tree holds for the parameter, as an editor shows it; 0 when
+// the tree has no such parameter.
+inline float rawParameterValue (const juce::AudioProcessorValueTreeState& parameters, const juce::String& parameterId)
+{
+    const auto* value = parameters.getRawParameterValue (parameterId);
+    return value != nullptr ? value->load() : 0.0f;
+}
+
 // One editor knob: the rotary slider, its caption and the slider's parameter
 // attachment. The attachment is declared last so that it is destroyed first,
 // before the slider it listens to.

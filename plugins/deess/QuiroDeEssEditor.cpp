@@ -230,7 +230,7 @@ void QuiroDeEssEditor::setParameterValue (const char* parameterId, float value)
 
 float QuiroDeEssEditor::rawValue (const char* parameterId) const
 {
-    return processorRef.parameters.getRawParameterValue (parameterId)->load();
+    return rawParameterValue (processorRef.parameters, parameterId);
 }
 
 void QuiroDeEssEditor::applySelectedPreset (int index)

@@ -40,12 +40,6 @@ constexpr KnobSpec knobSpecs[] = {
     {"output", "OUTPUT"},
     {"freetime", "FREE TIME"},
 };
-
-float rawValue (juce::AudioProcessorValueTreeState& parameters, const char* id)
-{
-    const auto* value = parameters.getRawParameterValue (id);
-    return value != nullptr ? value->load() : 0.0f;
-}
 } // namespace
 
 //==============================================================================
@@ -139,7 +133,7 @@ void QuiroDelayEditor::applySelectedPreset()
 
 bool QuiroDelayEditor::isSynced() const
 {
-    return rawValue (processorRef.parameters, "syncmode") > 0.5f;
+    return rawParameterValue (processorRef.parameters, "syncmode") > 0.5f;
 }
 
 //==============================================================================
@@ -206,8 +200,8 @@ void QuiroDelayEditor::paintDisplay (juce::Graphics& g)
     g.drawText (tempoText (processorRef.hostBpm.load()), juce::Rectangle<float> (47.0f, 115.0f, 140.0f, 16.0f), juce::Justification::centredLeft, true);
     g.drawText (delayTimeText (processorRef.delayTimeMs.load()), juce::Rectangle<float> ((float) (displayWidth + 35 - 100), 115.0f, 88.0f, 16.0f), juce::Justification::centredRight, true);
 
-    const auto feedback = rawValue (processorRef.parameters, "feedback");
-    const bool pingPong = rawValue (processorRef.parameters, "pingpong") > 0.5f;
+    const auto feedback = rawParameterValue (processorRef.parameters, "feedback");
+    const bool pingPong = rawParameterValue (processorRef.parameters, "pingpong") > 0.5f;
 
     if (w - 50 > 50)
     {

@@ -299,8 +299,7 @@ juce::Path VindrelEditor::makeSpectrumPath (const VindrelDisplay::Spectrum& spec
 
 float VindrelEditor::rawValue (const char* parameterId) const noexcept
 {
-    const auto* value = processorRef.parameters.getRawParameterValue (parameterId);
-    return value != nullptr ? value->load() : 0.0f;
+    return rawParameterValue (processorRef.parameters, parameterId);
 }
 
 void VindrelEditor::paint (juce::Graphics& g)
