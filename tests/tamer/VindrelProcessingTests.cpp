@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace vindreltest;
 
@@ -343,6 +344,52 @@ TEST (VindrelProcessing, EnabledSidechainKeysTheBandsAndADisabledOneIsIgnored)
             for (int ch = 0; ch < 2; ++ch)
                 EXPECT_TRUE (samplesEqual (output, *c.main, ch)) << c.name;
         }
+    }
+}
+
+// A faint tone appears on a noisy key for 100 blocks: the attack time sets
+// how soon its band is cut, the release time how long the cut outlasts it.
+TEST (VindrelProcessing, AttackSetsHowSoonACutArrivesAndReleaseHowLongItHolds)
+{
+    const struct
+    {
+        float attackMs, releaseMs;
+        float firstBlockAbove, firstBlockBelow; // cut after the tone's first block
+        float laterAbove, laterBelow;           // cut 40 blocks after the tone stops
+    } cases[] = {
+        {1.0f, 220.0f, 8.0f, 18.0f, 0.0f, 18.0f},
+        {80.0f, 220.0f, 0.0f, 1.0f, 0.0f, 18.0f},
+        {12.0f, 30.0f, 0.0f, 18.0f, 0.0f, 0.5f},
+        {12.0f, 800.0f, 0.0f, 18.0f, 8.0f, 18.0f},
+    };
+
+    const int toneStart = 40, toneBlocks = 100, totalBlocks = toneStart + toneBlocks + 41;
+    auto key = noise (2, totalBlocks * blockSize, 0.01f, 7);
+    const auto tone = sine (2, toneBlocks * blockSize, rate, toneFrequency, 0.005f);
+    for (int ch = 0; ch < 2; ++ch)
+        key.addFrom (ch, toneStart * blockSize, tone, ch, 0, tone.getNumSamples());
+    const auto main = noise (2, key.getNumSamples(), 0.01f, 3);
+
+    for (const auto& c : cases)
+    {
+        VindrelProcessor p;
+        setParameter (p, "depth", 1.0f);
+        setParameter (p, "selectivity", 1.0f);
+        setParameter (p, "attack", c.attackMs);
+        setParameter (p, "release", c.releaseMs);
+        ASSERT_TRUE (setLayout (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
+        p.prepareToPlay (rate, blockSize);
+
+        std::vector<float> cut;
+        process (p, main, blockSize, &key, [&] (int)
+                 { cut.push_back (p.display.bandReductionDb[5].load()); });
+
+        const float first = cut[(size_t) toneStart];
+        const float steady = cut[(size_t) (toneStart + toneBlocks - 1)];
+        const float later = cut.back();
+        EXPECT_TRUE (first > c.firstBlockAbove && first < c.firstBlockBelow) << c.attackMs << " ms: " << first;
+        EXPECT_GT (steady, 15.0f) << c.attackMs << " / " << c.releaseMs << " ms";
+        EXPECT_TRUE (later > c.laterAbove && later < c.laterBelow) << c.releaseMs << " ms: " << later;
     }
 }
 
