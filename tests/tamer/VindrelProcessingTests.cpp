@@ -195,6 +195,25 @@ TEST (VindrelProcessing, ToneAtABandCentreIsCutTowardsEighteenDecibelsAndRelease
     EXPECT_EQ (p->display.outputLevelDb.load(), -60.0f);
 }
 
+// Below full depth the cut a standing-out band is driven to is 18 dB
+// scaled by depth ^ 1.6.
+TEST (VindrelProcessing, DepthScalesTheFullCut)
+{
+    const auto tone = sine (2, blockSize, rate, toneFrequency, 0.25f);
+
+    for (float depth : {0.25f, 0.5f, 0.8f})
+    {
+        auto p = makeTamer (0.0f);
+        for (int block = 0; block < 100; ++block)
+            process (*p, tone, blockSize);
+
+        setParameter (*p, "depth", depth);
+        for (int block = 0; block < 20; ++block)
+            process (*p, tone, blockSize);
+        EXPECT_NEAR (p->display.bandReductionDb[5].load(), 18.0f * std::pow (depth, 1.6f), 1.0e-3f) << depth;
+    }
+}
+
 TEST (VindrelProcessing, DepthZeroAtFullMixAndUnityOutputIsBitTransparent)
 {
     const auto music = makeMusicSignal (rate, 48000);
@@ -232,6 +251,72 @@ TEST (VindrelProcessing, MixZeroGivesTheDryInputTimesTheOutputGainWithoutMakeup)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 2048; i < output.getNumSamples(); ++i) // past the output ramp
             ASSERT_NEAR (output.getSample (ch, i), gain * music.getSample (ch, i), 1.0e-6f) << ch << " " << i;
+}
+
+// The output is the make-up gain times the mix of dry and filtered signal,
+// the make-up gliding over 0.2 s to each block's level match and the mix
+// over 0.02 s to each new setting. The filtered signal is what a processor
+// with the match off and full mix puts out.
+TEST (VindrelProcessing, MixAndMakeupGlideIntoTheOutputDryPartIncluded)
+{
+    const struct
+    {
+        bool autoMakeup;
+        float mixBefore, mixAfter;
+    } cases[] = {
+        {true, 0.5f, 0.5f},
+        {false, 1.0f, 0.25f},
+        {true, 1.0f, 0.25f},
+    };
+
+    auto input = sine (2, 48000, rate, toneFrequency, 0.25f);
+    input.addFrom (0, 0, noise (1, 48000, 0.01f), 0, 0, 48000);
+    const int mixChangeBlock = 40;
+
+    for (const auto& c : cases)
+    {
+        auto reference = makeTamer (1.0f);
+        const auto filtered = process (*reference, input, blockSize);
+
+        auto p = makeTamer (1.0f);
+        setParameter (*p, "automakeup", c.autoMakeup ? 1.0f : 0.0f);
+        setParameter (*p, "mix", c.mixBefore);
+        p->prepareToPlay (rate, blockSize);
+
+        std::vector<float> makeupDb;
+        const auto output = process (*p, input, blockSize, nullptr, [&] (int block)
+                                     {
+                                         makeupDb.push_back (p->display.makeupDb.load());
+                                         if (block == mixChangeBlock - 1)
+                                             setParameter (*p, "mix", c.mixAfter); });
+
+        juce::SmoothedValue<float> mix, makeup;
+        mix.reset (rate, 0.02);
+        makeup.reset (rate, 0.2);
+        mix.setCurrentAndTargetValue (c.mixBefore);
+        makeup.setCurrentAndTargetValue (1.0f);
+
+        float largestMakeup = 0.0f;
+        for (int block = 0; block * blockSize < input.getNumSamples(); ++block)
+        {
+            mix.setTargetValue (block < mixChangeBlock ? c.mixBefore : c.mixAfter);
+            makeup.setTargetValue (std::pow (10.0f, makeupDb[(size_t) block] * 0.05f));
+            largestMakeup = std::max (largestMakeup, makeupDb[(size_t) block]);
+
+            for (int i = block * blockSize; i < std::min ((block + 1) * blockSize, input.getNumSamples()); ++i)
+            {
+                const float m = mix.getNextValue();
+                const float k = makeup.getNextValue();
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const float expected = k * ((1.0f - m) * input.getSample (ch, i) + m * filtered.getSample (ch, i));
+                    ASSERT_NEAR (output.getSample (ch, i), expected, 2.0e-6f) << c.autoMakeup << " " << c.mixAfter << " sample " << i;
+                }
+            }
+        }
+
+        EXPECT_EQ (largestMakeup > 1.0f, c.autoMakeup);
+    }
 }
 
 // The make-up brings the smoothed RMS of the filtered signal back to the dry
