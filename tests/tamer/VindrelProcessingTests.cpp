@@ -100,6 +100,27 @@ TEST (VindrelProcessing, CollapsedRangeKeepsOneBandThatDecays)
         EXPECT_EQ (p->display.bandReductionDb[i].load(), 0.0f) << i;
 }
 
+// A band the collapsed range leaves out drops its cut: when the range opens
+// again it rises from nothing, though its envelopes were kept.
+TEST (VindrelProcessing, BandsLeftOutOfACollapsedRangeStartAgainWithoutACut)
+{
+    const auto tone = sine (2, blockSize, rate, toneFrequency, 0.25f);
+    auto p = makeTamer (1.0f);
+    for (int block = 0; block < 30; ++block)
+        process (*p, tone, blockSize);
+    ASSERT_NEAR (p->display.bandReductionDb[5].load(), 18.0f, 1.0e-3f);
+
+    setParameter (*p, "low", 10000.0f);
+    setParameter (*p, "high", 10050.0f);
+    processEmptyBlock (*p);
+    EXPECT_EQ (p->display.bandReductionDb[5].load(), 0.0f);
+
+    setParameter (*p, "low", 2000.0f);
+    setParameter (*p, "high", 20000.0f);
+    process (*p, tone, blockSize);
+    EXPECT_NEAR (p->display.bandReductionDb[5].load(), 18.0f * 0.62f, 1.0e-3f);
+}
+
 // At low rates a collapsed or high range would put a band above Nyquist,
 // where the designs turn unstable.
 TEST (VindrelProcessing, LowRatesKeepEveryBandBelowNyquistAndStayFinite)
@@ -475,6 +496,48 @@ TEST (VindrelProcessing, AttackSetsHowSoonACutArrivesAndReleaseHowLongItHolds)
         EXPECT_TRUE (first > c.firstBlockAbove && first < c.firstBlockBelow) << c.attackMs << " ms: " << first;
         EXPECT_GT (steady, 15.0f) << c.attackMs << " / " << c.releaseMs << " ms";
         EXPECT_TRUE (later > c.laterAbove && later < c.laterBelow) << c.releaseMs << " ms: " << later;
+    }
+}
+
+// A tone keyed in opposite phase on the two side-chain channels still
+// stands out (each detector channel counts its own level), and the main
+// signal near it is cut by the bells as JUCE's peak filters of the band's
+// frequency, sharpness and reduction would cut it.
+TEST (VindrelProcessing, KeyedCutShapesTheMainSignalLikeTheBells)
+{
+    const int blocks = 80;
+    auto key = sine (2, blocks * blockSize, rate, toneFrequency, 0.25f);
+    key.applyGain (1, 0, key.getNumSamples(), -1.0f);
+
+    for (float sharpness : {0.0f, 0.55f, 1.0f})
+    {
+        VindrelProcessor p;
+        setParameter (p, "depth", 1.0f);
+        setParameter (p, "selectivity", 1.0f);
+        setParameter (p, "sharpness", sharpness);
+        ASSERT_TRUE (setLayout (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
+        p.prepareToPlay (rate, blockSize);
+
+        const double probeFrequency = toneFrequency * 1.03;
+        const auto probe = sine (2, key.getNumSamples(), rate, probeFrequency, 0.1f);
+        const auto output = process (p, probe, blockSize, &key);
+        ASSERT_GT (p.display.bandReductionDb[5].load(), 4.0f) << sharpness;
+
+        double expectedGain = 1.0;
+        const float q = 3.0f + 21.0f * sharpness;
+        for (size_t j = 0; j < 12; ++j)
+        {
+            const float cut = p.display.bandReductionDb[j].load();
+            const auto bell = juce::dsp::IIR::Coefficients<float>::makePeakFilter (rate, p.display.bandFrequency[j].load(), q, std::pow (10.0f, -cut * 0.05f));
+            expectedGain *= bell->getMagnitudeForFrequency (probeFrequency, rate);
+        }
+
+        const int tail = 4 * blockSize;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto measured = output.getRMSLevel (ch, output.getNumSamples() - tail, tail) / probe.getRMSLevel (ch, probe.getNumSamples() - tail, tail);
+            EXPECT_NEAR (juce::Decibels::gainToDecibels (measured), juce::Decibels::gainToDecibels (expectedGain), 0.05) << sharpness << " channel " << ch;
+        }
     }
 }
 
