@@ -121,6 +121,43 @@ TEST (VindrelProcessing, BandsLeftOutOfACollapsedRangeStartAgainWithoutACut)
     EXPECT_NEAR (p->display.bandReductionDb[5].load(), 18.0f * 0.62f, 1.0e-3f);
 }
 
+// An edge band has no neighbours on one side and counts itself there, so a
+// tone at its centre stands out by about 6 dB at most. Its envelopes are
+// the band-pass gains at the tone times one common factor, so the cut
+// follows from JUCE's band-pass designs of the bands and the weights
+// 0.45, 1, 1, 0.45 over 2.9.
+TEST (VindrelProcessing, EdgeBandsCountThemselvesAmongTheirNeighbours)
+{
+    const float sharpness = 1.0f, q = 24.0f;
+
+    for (int edge : {0, 11})
+    {
+        VindrelProcessor p;
+        setParameter (p, "depth", 1.0f);
+        setParameter (p, "selectivity", 1.0f);
+        setParameter (p, "sharpness", sharpness);
+        setParameter (p, "attack", 80.0f); // a smooth envelope
+        setParameter (p, "release", 800.0f);
+        p.prepareToPlay (rate, blockSize);
+
+        const double frequency = bandCentre (edge, 2000.0, 20000.0);
+        process (p, sine (2, 300 * blockSize, rate, frequency, 0.25f), blockSize);
+
+        auto envelope = [&] (int band)
+        {
+            const auto design = juce::dsp::IIR::Coefficients<float>::makeBandPass (rate, p.display.bandFrequency[(size_t) juce::jlimit (0, 11, band)].load(), q);
+            return design->getMagnitudeForFrequency (frequency, rate);
+        };
+        const int inward = edge == 0 ? 1 : -1;
+        const double neighbours = (0.45 * envelope (edge - 2 * inward) + envelope (edge - inward) + envelope (edge + inward) + 0.45 * envelope (edge + 2 * inward)) / 2.9;
+        const double excess = 20.0 * std::log10 (envelope (edge) / neighbours);
+        const double u = (excess - 0.6) / 9.0;
+        ASSERT_TRUE (excess > 4.0 && excess < 6.03) << excess;
+
+        EXPECT_NEAR (p.display.bandReductionDb[(size_t) edge].load(), 18.0 * u * u, 0.1) << "band " << edge;
+    }
+}
+
 // At low rates a collapsed or high range would put a band above Nyquist,
 // where the designs turn unstable.
 TEST (VindrelProcessing, LowRatesKeepEveryBandBelowNyquistAndStayFinite)
