@@ -115,10 +115,21 @@ void restoreXml (juce::AudioProcessor& p, const juce::XmlElement& xml)
 constexpr double signalRate = 44100.0;
 constexpr int blockSize = 512;
 
+// One second: long enough to hear a delay's first echo with its mix all wet.
 const juce::AudioBuffer<float>& testSignal()
 {
-    static const auto signal = makeMusicSignal (signalRate, 11025);
+    static const auto signal = makeMusicSignal (signalRate, 44100);
     return signal;
+}
+
+// JUCE's choice parameter rounds a NaN to its first item before any
+// processor can see it, so a choice at NaN is heard as that item. Every other
+// parameter is left as constructed, exactly at its default: a trip through
+// the normalised default can land a grid step away on a skewed range.
+void setToWhatNaNBecomes (juce::AudioProcessorParameter& param)
+{
+    if (dynamic_cast<juce::AudioParameterChoice*> (&param) != nullptr)
+        param.setValueNotifyingHost (0.0f);
 }
 
 //==============================================================================
@@ -224,17 +235,22 @@ TEST (BrokenParameterValues, EveryParameterAtNaNSoundsExactlyLikeItsDefault)
     for (int k = 0; k <= parameters.size(); ++k)
     {
         auto p = makeProcessor();
+        auto heard = makeProcessor();
         const auto all = p->getParameters();
-        if (k < all.size())
-            all[k]->setValueNotifyingHost (notANumber);
-        else
-            for (auto* param : all)
-                param->setValueNotifyingHost (notANumber);
+        for (int i = 0; i < all.size(); ++i)
+        {
+            if (k == all.size() || k == i)
+            {
+                all[i]->setValueNotifyingHost (notANumber);
+                setToWhatNaNBecomes (*heard->getParameters()[i]);
+            }
+        }
 
         p->prepareToPlay (signalRate, blockSize);
+        heard->prepareToPlay (signalRate, blockSize);
         const auto output = render (*p, testSignal(), blockSize);
         const auto what = k < all.size() ? parameterID (all[k]) : juce::String ("every parameter");
-        EXPECT_EQ (firstDifference (output, expected), -1) << what << " at NaN";
+        EXPECT_EQ (firstDifference (output, render (*heard, testSignal(), blockSize)), -1) << what << " at NaN";
     }
 }
 

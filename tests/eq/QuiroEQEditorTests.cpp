@@ -1,4 +1,4 @@
-#include "KitTestSupport.h"
+#include "EditorTestSupport.h"
 #include "QuiroEQEditor.h"
 #include "QuiroEQProcessor.h"
 #include "VeskarControlLookAndFeel.h"
@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <vector>
+
+using namespace editortest;
 
 namespace
 {
@@ -61,24 +65,6 @@ struct HostRecorder : juce::AudioProcessorListener
     std::vector<Event> events;
 };
 
-template <typename ComponentType>
-std::vector<ComponentType*> childrenOfType (juce::Component& parent)
-{
-    std::vector<ComponentType*> found;
-    for (auto* child : parent.getChildren())
-        if (auto* c = dynamic_cast<ComponentType*> (child))
-            found.push_back (c);
-    return found;
-}
-
-juce::ComboBox& comboWithItems (juce::Component& editor, int numItems)
-{
-    for (auto* box : childrenOfType<juce::ComboBox> (editor))
-        if (box->getNumItems() == numItems)
-            return *box;
-    throw std::runtime_error ("no such combo box");
-}
-
 juce::ComboBox& presetBoxOf (juce::Component& e)
 {
     return comboWithItems (e, 15);
@@ -96,14 +82,6 @@ juce::ComboBox& bandTypeBoxOf (juce::Component& e)
     return comboWithItems (e, 7);
 }
 
-juce::ToggleButton& toggleStartingWith (juce::Component& editor, const juce::String& text)
-{
-    for (auto* button : childrenOfType<juce::ToggleButton> (editor))
-        if (button->getButtonText().startsWith (text))
-            return *button;
-    throw std::runtime_error ("no such toggle");
-}
-
 juce::ToggleButton& soloButtonOf (juce::Component& e)
 {
     return toggleStartingWith (e, "SOLO");
@@ -113,25 +91,9 @@ juce::ToggleButton& bypassButtonOf (juce::Component& e)
     return toggleStartingWith (e, "BYPASS");
 }
 
-juce::Label& labelWithText (juce::Component& editor, const juce::String& text)
-{
-    for (auto* label : childrenOfType<juce::Label> (editor))
-        if (label->getText() == text)
-            return *label;
-    throw std::runtime_error ("no such label");
-}
-
-// Each knob adds its slider, then its caption.
 QuiroEQEditor::ResetSlider& knobOf (juce::Component& editor, const juce::String& caption)
 {
-    auto& label = labelWithText (editor, caption);
-    return dynamic_cast<QuiroEQEditor::ResetSlider&> (*editor.getChildComponent (editor.getIndexOfChildComponent (&label) - 1));
-}
-
-juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods = {}, int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, position, now, clicks, false);
+    return editortest::knobOf<QuiroEQEditor::ResetSlider> (editor, caption);
 }
 
 juce::MouseWheelDetails wheelBy (float deltaY)
@@ -143,24 +105,6 @@ juce::MouseWheelDetails wheelBy (float deltaY)
     wheel.isSmooth = false;
     wheel.isInertial = false;
     return wheel;
-}
-
-void writePng (const juce::Image& image, const juce::String& fileName)
-{
-    auto file = juce::File::getCurrentWorkingDirectory().getChildFile (fileName);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-template <typename Condition>
-bool waitUntil (Condition condition, int timeoutMs)
-{
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    while (! condition() && juce::Time::getMillisecondCounterHiRes() - start < timeoutMs)
-        kittest::pumpMessages (1);
-    return condition();
 }
 
 // The graph at 980 x 620: left 42, top 112, right 938, bottom 422.
@@ -176,13 +120,8 @@ double expectedY (double gain)
     return 422.0 - 310.0 * (gain + 18.0) / 36.0;
 }
 
-struct QuiroEQEditorTest : ::testing::Test
+struct QuiroEQEditorTest : EditorTest<QuiroEQProcessor, QuiroEQEditor>
 {
-    QuiroEQProcessor processor;
-    std::unique_ptr<QuiroEQEditor> editor;
-
-    void openEditor() { editor = std::make_unique<QuiroEQEditor> (processor); }
-
     float raw (const juce::String& id) { return processor.parameters.getRawParameterValue (id)->load(); }
 
     void set (const juce::String& id, float plainValue)
@@ -226,10 +165,7 @@ TEST_F (QuiroEQEditorTest, IsWhatTheProcessorCreatesAndFlagsItselfOpen)
     ASSERT_NE (eqEditor, nullptr);
     EXPECT_TRUE (processor.editorOpen.load());
 
-    EXPECT_EQ (eqEditor->getWidth(), 980);
-    EXPECT_EQ (eqEditor->getHeight(), 620);
-    EXPECT_FALSE (eqEditor->isResizable());
-    EXPECT_NE (dynamic_cast<VeskarControlLookAndFeel*> (&eqEditor->getLookAndFeel()), nullptr);
+    expectFixedSizeInTheSeriesLook (*eqEditor, 980, 620);
     EXPECT_EQ (eqEditor->getSelectedBand(), 0);
     EXPECT_EQ (eqEditor->getHoverFrequency(), 0.0f);
     for (auto level : eqEditor->getDisplaySpectrum())
@@ -241,15 +177,7 @@ TEST_F (QuiroEQEditorTest, IsWhatTheProcessorCreatesAndFlagsItselfOpen)
 
 TEST_F (QuiroEQEditorTest, ParentGetsTheLookAndFeelUntilTheEditorCloses)
 {
-    juce::Component parent;
-    parent.setSize (980, 620);
-
-    openEditor();
-    parent.addAndMakeVisible (*editor);
-    EXPECT_EQ (&parent.getLookAndFeel(), &editor->getLookAndFeel());
-
-    editor.reset();
-    EXPECT_EQ (dynamic_cast<VeskarControlLookAndFeel*> (&parent.getLookAndFeel()), nullptr);
+    expectParentBorrowsTheLookAndFeelUntilTheEditorCloses();
 }
 
 TEST_F (QuiroEQEditorTest, ControlsSitWhereTheLayoutPutsThem)
@@ -778,8 +706,20 @@ TEST_F (QuiroEQEditorTest, FrequencyReadoutText)
         const char* text;
     } cases[] = {{999.0f, "999 Hz"}, {1000.0f, "1.00 kHz"}, {1250.0f, "1.25 kHz"}, {523.7f, "523.7 Hz"}, {16.0f, "16 Hz"}, {22000.0f, "22.00 kHz"}, {87.6543f, "87.6543 Hz"}, {123.4567f, "123.457 Hz"}};
 
-    for (const auto& c : cases)
-        EXPECT_EQ (QuiroEQEditor::frequencyReadoutText (c.frequency), c.text) << c.frequency;
+    const auto checkAll = [&]
+    {
+        for (const auto& c : cases)
+            EXPECT_EQ (QuiroEQEditor::frequencyReadoutText (c.frequency), c.text) << c.frequency;
+    };
+    checkAll();
+
+    // A host may run with a C locale that writes a decimal comma; the readout keeps its point.
+    const std::string previousLocale = std::setlocale (LC_NUMERIC, nullptr);
+    if (std::setlocale (LC_NUMERIC, "de_DE.UTF-8") != nullptr)
+    {
+        checkAll();
+        std::setlocale (LC_NUMERIC, previousLocale.c_str());
+    }
 }
 
 //==============================================================================
@@ -813,34 +753,11 @@ TEST_F (QuiroEQEditorTest, PresetBoxFollowsHostProgramsExceptWhileItsPopupIsOpen
     EXPECT_EQ (box.getSelectedItemIndex(), 4);
 
     processor.setCurrentProgram (7);
-    EXPECT_TRUE (waitUntil ([&]
-                            { return box.getSelectedItemIndex() == 7; },
-                            500));
+    EXPECT_TRUE (waitUntilSelected (box, 7, 500));
 
-    editor->setTopLeftPosition (40, 40);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    kittest::pumpMessages (100);
-
-    // Without a window manager a popup closes itself unless the process has focus.
-    box.grabKeyboardFocus();
-    kittest::pumpMessages (50);
-    box.showPopup();
-    kittest::pumpMessages (50);
-    ASSERT_TRUE (box.isPopupActive());
-
-    processor.setCurrentProgram (11);
-    kittest::pumpMessages (200);
-    EXPECT_EQ (box.getSelectedItemIndex(), 7);
-
-    box.hidePopup();
-    EXPECT_TRUE (waitUntil ([&]
-                            { return box.getSelectedItemIndex() == 11; },
-                            1000));
+    expectTheBoxWaitsForItsMenuToClose (box, 11, 200);
     // Following the host applied nothing.
     EXPECT_FLOAT_EQ (bandValue (0, 0, "freq"), 70.0f);
-
-    editor->removeFromDesktop();
 }
 
 //==============================================================================
@@ -1133,6 +1050,60 @@ TEST_F (QuiroEQEditorTest, NodesShowFadedWhenOffAndOnlyWithinTheCount)
     EXPECT_GT (kittest::channelDistance (pixelBeside (5), QuiroEQEditor::getBandColour (5)), 60);
 }
 
+TEST_F (QuiroEQEditorTest, SoloShadingSpansTheSoloedBandsRangeEvenPastTheGraph)
+{
+    for (int band = 0; band < 6; ++band)
+        setBand (band, "on", 0.0f);
+    set ("analyzermode", 0.0f);
+    openEditor();
+
+    const juce::Colour graph (0xff222932), panel (0xff1b2025);
+    constexpr int row = 340; // clear of the nodes, the total curve and the gain grid
+
+    const struct
+    {
+        int band;
+        float frequency, q;
+        double low, high;  // the shaded range in Hz, frequency / r to frequency * r
+        int pastLeftEdgeX; // a column left of the graph that the shading covers, or 0
+    } cases[] = {
+        {2, 700.0f, 1.0f, 350.0, 1400.0, 0},                // r = 2^(1 / q)
+        {0, 20.0f, 0.15f, 20.0 / 5.656854, 113.137085, 30}, // 1 / q limited to 2.5
+    };
+
+    for (const auto& c : cases)
+    {
+        setBand (c.band, "freq", c.frequency);
+        setBand (c.band, "q", c.q);
+        set ("solo", (float) (c.band + 1));
+        const auto image = paintEditor();
+
+        const auto shadedOver = [&] (juce::Colour under)
+        { return under.overlaidWith (QuiroEQEditor::getBandColour (c.band).withAlpha (0.09f)); };
+        const auto near = [&] (int x, juce::Colour expected)
+        { return kittest::channelDistance (image.getPixelAt (x, row), expected) <= 3; };
+
+        const auto left = juce::roundToInt (expectedX (c.low));
+        const auto right = juce::roundToInt (expectedX (c.high));
+        if (left > 45)
+        {
+            EXPECT_TRUE (near (left + 3, shadedOver (graph))) << c.band;
+            EXPECT_TRUE (near (left - 3, graph)) << c.band;
+        }
+        EXPECT_TRUE (near (right - 3, shadedOver (graph))) << c.band;
+        EXPECT_TRUE (near (right + 3, graph)) << c.band;
+        if (c.pastLeftEdgeX > 0)
+        {
+            EXPECT_TRUE (near (c.pastLeftEdgeX, shadedOver (panel))) << c.band;
+        }
+    }
+
+    set ("solo", 0.0f);
+    const auto unsoloed = paintEditor();
+    EXPECT_LE (kittest::channelDistance (unsoloed.getPixelAt (100, row), graph), 3);
+    EXPECT_LE (kittest::channelDistance (unsoloed.getPixelAt (30, row), panel), 3);
+}
+
 TEST_F (QuiroEQEditorTest, WritesItsPicture)
 {
     processor.prepareToPlay (48000.0, 512);
@@ -1181,7 +1152,7 @@ TEST_F (QuiroEQEditorTest, WritesItsPicture)
     }
 
     editor->mouseMove (mouseEvent (*editor, {(float) expectedX (523.7), 200.0f}));
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    const auto image = snapshot();
     writePng (image, "QuiroEQEditor.png");
 
     EXPECT_TRUE (juce::File::getCurrentWorkingDirectory().getChildFile ("QuiroEQEditor.png").existsAsFile());
