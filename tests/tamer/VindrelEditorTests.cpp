@@ -135,7 +135,7 @@ TEST_F (VindrelEditorFixture, ControlsWearTheDisplayColours)
         EXPECT_EQ (slider.getTextBoxHeight(), 18) << caption;
         EXPECT_TRUE (slider.isTextBoxEditable()) << caption;
 
-        const auto& label = captionOf (*editor, caption);
+        const auto& label = labelWithText (*editor, caption);
         EXPECT_EQ (label.findColour (juce::Label::textColourId), paletteText) << caption;
         EXPECT_EQ (label.getJustificationType(), juce::Justification (juce::Justification::centred)) << caption;
     }
