@@ -8,8 +8,7 @@
 static void quiroClipEditorPaint (benchmark::State& state)
 {
     QuiroClipProcessor processor;
-    auto* drive = processor.parameters.getParameter ("clip");
-    drive->setValueNotifyingHost (drive->convertTo0to1 (12.0f));
+    setPlainValue (processor, "clip", 12.0f);
 
     for (int i = 0; i < ClipMonitor::size; ++i)
     {

@@ -1,42 +1,18 @@
 #include "EditorPaintBench.h"
 #include "MusicSignal.h"
+#include "QuiroEQBenchBands.h"
 #include "QuiroEQEditor.h"
 #include "QuiroEQProcessor.h"
 
 namespace
 {
-void setPlain (QuiroEQProcessor& p, const juce::String& id, float value)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 // Every band of both channels on, six shown, both spectra drawn.
 void configureBusyEditor (QuiroEQProcessor& p)
 {
-    struct Band
-    {
-        int type;
-        float frequency, gain, q;
-    };
-    const Band bands[] = {{highPassBand, 40.0f, 0.0f, 0.7f}, {lowShelfBand, 120.0f, 2.0f, 0.7f}, {bellBand, 400.0f, -3.0f, 1.2f}, {bellBand, 1800.0f, 2.5f, 0.9f}, {bellBand, 5200.0f, -1.5f, 2.0f}, {highShelfBand, 11000.0f, 3.0f, 0.7f}};
-
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        for (int band = 0; band < 6; ++band)
-        {
-            const auto& b = bands[band];
-            setPlain (p, QuiroEQProcessor::bandParameterID (band, channel, "on"), 1.0f);
-            setPlain (p, QuiroEQProcessor::bandParameterID (band, channel, "type"), (float) b.type);
-            setPlain (p, QuiroEQProcessor::bandParameterID (band, channel, "freq"), b.frequency);
-            setPlain (p, QuiroEQProcessor::bandParameterID (band, channel, "gain"), b.gain);
-            setPlain (p, QuiroEQProcessor::bandParameterID (band, channel, "q"), b.q);
-        }
-    }
-
-    setPlain (p, "bandcount", 2.0f);
-    setPlain (p, "analyzermode", 3.0f);
-    setPlain (p, "solo", 4.0f);
+    switchOnAllSixBands (p);
+    setPlainValue (p, "bandcount", 2.0f);
+    setPlainValue (p, "analyzermode", 3.0f);
+    setPlainValue (p, "solo", 4.0f);
     p.inputLevelDb[0] = -8.0f;
     p.inputLevelDb[1] = -9.5f;
     p.outputLevelDb[0] = -0.5f;
@@ -103,7 +79,11 @@ void runEqEditorBenchmark (benchmark::State& state, bool dragging)
                                  {
                                      gain = gain > 0.0f ? -2.5f : 2.5f;
                                      for (int channel = 0; channel < 2; ++channel)
-                                         setPlain (processor, QuiroEQProcessor::bandParameterID (3, channel, "gain"), gain);
+                                     {
+                                         // The tree's own lookup: cheap beside the paint it is timed with.
+                                         auto* parameter = processor.parameters.getParameter (QuiroEQProcessor::bandParameterID (3, channel, "gain"));
+                                         parameter->setValueNotifyingHost (parameter->convertTo0to1 (gain));
+                                     }
                                  }
                              });
 }

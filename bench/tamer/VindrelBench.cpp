@@ -3,22 +3,15 @@
 
 namespace
 {
-void setParameter (juce::AudioProcessor& processor, const char* id, float value)
-{
-    auto& p = static_cast<VindrelProcessor&> (processor);
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 // All twelve bands working over a wide range, with the level match on; the
 // spectra run whatever the settings.
 void configureFullRange (juce::AudioProcessor& processor)
 {
-    setParameter (processor, "depth", 0.8f);
-    setParameter (processor, "sharpness", 0.6f);
-    setParameter (processor, "low", 200.0f);
-    setParameter (processor, "high", 16000.0f);
-    setParameter (processor, "automakeup", 1.0f);
+    setPlainValue (processor, "depth", 0.8f);
+    setPlainValue (processor, "sharpness", 0.6f);
+    setPlainValue (processor, "low", 200.0f);
+    setPlainValue (processor, "high", 16000.0f);
+    setPlainValue (processor, "automakeup", 1.0f);
 }
 } // namespace
 

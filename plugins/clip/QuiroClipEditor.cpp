@@ -1,6 +1,9 @@
 #include "QuiroClipEditor.h"
 
 #include "QuiroClipProcessor.h"
+#include "QuiroPresetBox.h"
+#include "VeskarEditorChrome.h"
+#include "VeskarLevelMeter.h"
 #include "VeskarPalette.h"
 
 #include <cmath>
@@ -18,12 +21,16 @@ constexpr float monitorBottom = 222.0f;
 constexpr float meterTop = 112.0f;
 constexpr float meterBottom = 262.0f;
 constexpr float meterWidth = 18.0f;
-constexpr float meterFloorDb = -60.0f;
 
-juce::Font editorFont (float height, bool bold = false)
-{
-    return juce::Font (juce::FontOptions ({}, height, bold ? juce::Font::bold : juce::Font::plain));
-}
+using VeskarEditorChrome::editorFont;
+
+const VeskarEditorChrome::Header header{"QUIROCLIP",
+                                        "OVERSAMPLED PEAK SHAPER  /  v1.0",
+                                        {31.0f, 18.0f, 300.0f, 16.0f},
+                                        {30.0f, 38.0f, 280.0f, 34.0f},
+                                        {31.0f, 70.0f, 310.0f, 16.0f},
+                                        28.0f,
+                                        10.0f};
 
 struct KnobSpec
 {
@@ -137,8 +144,7 @@ juce::Colour peakHoldColour (float clipAmountDb)
 
 float meterBarTop (float levelDb) noexcept
 {
-    const auto shown = std::isfinite (levelDb) ? juce::jlimit (meterFloorDb, 0.0f, levelDb) : meterFloorDb;
-    return meterBottom - (meterBottom - meterTop) * (shown - meterFloorDb) / -meterFloorDb;
+    return VeskarLevelMeter::litArea ({0.0f, meterTop, meterWidth, meterBottom - meterTop}, levelDb).getY();
 }
 
 juce::Colour meterColour (float levelDb)
@@ -159,10 +165,7 @@ QuiroClipEditor::QuiroClipEditor (QuiroClipProcessor& p)
     for (size_t i = 0; i < knobs.size(); ++i)
         setupKnob (knobs[i], knobSpecs[i].parameterId, knobSpecs[i].caption);
 
-    for (int i = 0; i < QuiroClipProcessor::numFactoryPresets; ++i)
-        if (const juce::String name (QuiroClipProcessor::getFactoryPresets()[(size_t) i].name); name.isNotEmpty())
-            presetBox.addItem (name, i + 1);
-
+    QuiroPresetBox::addPresetNames (presetBox, QuiroClipProcessor::getFactoryPresets());
     presetBox.setSelectedItemIndex (processorRef.currentProgram.load(), juce::dontSendNotification);
     presetBox.onChange = [this]
     { applySelectedPreset(); };
@@ -178,42 +181,16 @@ QuiroClipEditor::QuiroClipEditor (QuiroClipProcessor& p)
 QuiroClipEditor::~QuiroClipEditor()
 {
     stopTimer();
-
-    if (auto* parent = getParentComponent())
-        parent->setLookAndFeel (nullptr);
-
+    VeskarEditorChrome::takeLookAndFeelBackFromParent (*this);
     processorRef.monitorActive.store (false);
     setLookAndFeel (nullptr);
 }
 
 void QuiroClipEditor::setupKnob (ControlKnob& knob, const char* parameterId, const char* caption)
 {
-    auto& slider = knob.slider;
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setMouseDragSensitivity (180);
-    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 82, 20);
-
-    slider.setColour (juce::Slider::rotarySliderOutlineColourId, paletteControl);
-    slider.setColour (juce::Slider::rotarySliderFillColourId, juce::String (parameterId) == "clip" ? paletteRed : paletteBlue);
-    slider.setColour (juce::Slider::thumbColourId, paletteText);
-    slider.setColour (juce::Slider::textBoxBackgroundColourId, paletteControl);
-    slider.setColour (juce::Slider::textBoxTextColourId, paletteText);
-    slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
-
-    knob.label.setText (caption, juce::dontSendNotification);
-    knob.label.setJustificationType (juce::Justification::centred);
-    knob.label.setColour (juce::Label::textColourId, paletteDimText);
-    knob.label.setFont (editorFont (10.0f, true));
-
-    addAndMakeVisible (slider);
-    addAndMakeVisible (knob.label);
-
-    auto* parameter = processorRef.parameters.getParameter (parameterId);
-    if (parameter == nullptr)
-        return;
-
-    knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.parameters, parameterId, slider);
-    slider.setDoubleClickReturnValue (true, (double) parameter->convertFrom0to1 (parameter->getDefaultValue()));
+    const auto arc = juce::String (parameterId) == "clip" ? paletteRed : paletteBlue;
+    setUpKnob (*this, knob.slider, knob.label, caption, {82, 20, arc, paletteControl, paletteDimText, editorFont (10.0f, true)});
+    knob.attach (processorRef.parameters, parameterId);
 }
 
 void QuiroClipEditor::applySelectedPreset()
@@ -225,16 +202,13 @@ void QuiroClipEditor::applySelectedPreset()
 //==============================================================================
 void QuiroClipEditor::timerCallback()
 {
-    if (! presetBox.isPopupActive())
-        presetBox.setSelectedItemIndex (processorRef.currentProgram.load(), juce::dontSendNotification);
-
+    QuiroPresetBox::followProgram (presetBox, processorRef.currentProgram.load());
     repaint();
 }
 
 void QuiroClipEditor::parentHierarchyChanged()
 {
-    if (auto* parent = getParentComponent())
-        parent->setLookAndFeel (&controlLookAndFeel);
+    VeskarEditorChrome::lendLookAndFeelToParent (*this, controlLookAndFeel);
 }
 
 void QuiroClipEditor::resized()
@@ -265,31 +239,13 @@ void QuiroClipEditor::paint (juce::Graphics& g)
     const auto w = getWidth();
     const auto h = getHeight();
 
-    g.fillAll (paletteBackground);
-    g.setColour (palettePanel);
-    g.fillRoundedRectangle (juce::Rectangle<float> (14.0f, 14.0f, (float) juce::jmax (0, w - 28), (float) juce::jmax (0, h - 28)), 12.0f);
-
-    paintHeader (g);
+    VeskarEditorChrome::paintBackdrop (g, w, h, 14);
+    VeskarEditorChrome::paintHeader (g, header);
     paintMonitor (g);
     paintPeakHold (g);
 
     drawMeter (g, 165.0f, processorRef.inputLevelDb.load(), "IN");
     drawMeter (g, (float) (w - 183), processorRef.outputLevelDb.load(), "OUT");
-}
-
-void QuiroClipEditor::paintHeader (juce::Graphics& g)
-{
-    g.setColour (paletteBlue);
-    g.setFont (editorFont (10.0f, true));
-    g.drawText ("VESKAR AUDIO  /  QUIRO SERIES", juce::Rectangle<float> (31.0f, 18.0f, 300.0f, 16.0f), juce::Justification::centredLeft, true);
-
-    g.setColour (paletteText);
-    g.setFont (editorFont (28.0f, true));
-    g.drawText ("QUIROCLIP", juce::Rectangle<float> (30.0f, 38.0f, 280.0f, 34.0f), juce::Justification::centredLeft, true);
-
-    g.setColour (paletteDimText);
-    g.setFont (editorFont (10.0f));
-    g.drawText ("OVERSAMPLED PEAK SHAPER  /  v1.0", juce::Rectangle<float> (31.0f, 70.0f, 310.0f, 16.0f), juce::Justification::centredLeft, true);
 }
 
 void QuiroClipEditor::paintMonitor (juce::Graphics& g)
@@ -358,12 +314,7 @@ void QuiroClipEditor::drawMeter (juce::Graphics& g, float x, float levelDb, cons
 {
     using namespace QuiroClipDisplay;
 
-    g.setColour (paletteControl);
-    g.fillRoundedRectangle (juce::Rectangle<float> (x, meterTop, meterWidth, meterBottom - meterTop), 5.0f);
-
-    const auto top = meterBarTop (levelDb);
-    g.setColour (meterColour (levelDb));
-    g.fillRoundedRectangle (juce::Rectangle<float> (x, top, meterWidth, meterBottom - top), 5.0f);
+    VeskarLevelMeter::paint (g, {x, meterTop, meterWidth, meterBottom - meterTop}, levelDb, paletteControl, meterColour (levelDb), 5.0f);
 
     g.setColour (paletteDimText);
     g.setFont (editorFont (9.0f, true));

@@ -83,7 +83,6 @@ private:
     void setupKnob (ControlKnob& knob, const char* parameterId, const char* caption);
     void applySelectedPreset();
 
-    void paintHeader (juce::Graphics&);
     void paintMonitor (juce::Graphics&);
     void paintPeakHold (juce::Graphics&);
     void drawMeter (juce::Graphics&, float x, float levelDb, const juce::String& text);

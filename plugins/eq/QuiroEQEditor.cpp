@@ -1,6 +1,10 @@
 #include "QuiroEQEditor.h"
 
+#include "ControlKnob.h"
 #include "QuiroEQProcessor.h"
+#include "QuiroPresetBox.h"
+#include "VeskarEditorChrome.h"
+#include "VeskarLevelMeter.h"
 #include "VeskarPalette.h"
 
 #include <cmath>
@@ -21,10 +25,15 @@ constexpr float curveFloorDb = -100.0f;
 constexpr int bandCounts[] = {2, 4, 6};
 constexpr double defaultBandFrequencies[] = {70.0, 220.0, 650.0, 1800.0, 5200.0, 12000.0};
 
-juce::Font editorFont (float height, bool bold = false)
-{
-    return juce::Font (juce::FontOptions ({}, height, bold ? juce::Font::bold : juce::Font::plain));
-}
+using VeskarEditorChrome::editorFont;
+
+const VeskarEditorChrome::Header header{"QUIROEQ",
+                                        "PRECISION PARAMETRIC EQUALIZER  /  v1.0",
+                                        {28.0f, 17.0f, 300.0f, 15.0f},
+                                        {27.0f, 34.0f, 250.0f, 35.0f},
+                                        {28.0f, 69.0f, 340.0f, 14.0f},
+                                        29.0f,
+                                        9.0f};
 
 // A magnitude as a level, with silence (or worse) at the floor.
 float magnitudeToDb (double magnitude) noexcept
@@ -151,16 +160,9 @@ QuiroEQEditor::QuiroEQEditor (QuiroEQProcessor& p)
 
     setLookAndFeel (&controlLookAndFeel);
 
-    controlLookAndFeel.setColour (juce::ComboBox::backgroundColourId, paletteControl);
-    controlLookAndFeel.setColour (juce::PopupMenu::backgroundColourId, paletteControl);
-    controlLookAndFeel.setColour (juce::ComboBox::textColourId, paletteText);
-    controlLookAndFeel.setColour (juce::PopupMenu::textColourId, paletteText);
-    controlLookAndFeel.setColour (juce::ComboBox::outlineColourId, paletteDimText.withAlpha ((juce::uint8) 0x66));
+    controlLookAndFeel.setBoxAndMenuColours (paletteControl, paletteDimText.withAlpha ((juce::uint8) 0x66));
 
-    const auto& presets = QuiroEQProcessor::getFactoryPresets();
-    for (int i = 0; i < (int) presets.size(); ++i)
-        if (const juce::String name (presets[(size_t) i].name); name.isNotEmpty())
-            presetBox.addItem (name, i + 1);
+    QuiroPresetBox::addPresetNames (presetBox, QuiroEQProcessor::getFactoryPresets());
 
     presetBox.setSelectedItemIndex (processorRef.currentProgram.load(), juce::dontSendNotification);
     presetBox.onChange = [this]
@@ -176,8 +178,7 @@ QuiroEQEditor::QuiroEQEditor (QuiroEQProcessor& p)
     for (auto* toggle : {&soloButton, &bypassButton})
     {
         addAndMakeVisible (toggle);
-        toggle->setColour (juce::ToggleButton::textColourId, paletteText);
-        toggle->setColour (juce::ToggleButton::tickColourId, eqAccentColour);
+        VeskarEditorChrome::styleToggle (*toggle, eqAccentColour);
     }
 
     setupKnob (freqSlider, freqLabel, "FREQ");
@@ -242,34 +243,14 @@ QuiroEQEditor::QuiroEQEditor (QuiroEQProcessor& p)
 QuiroEQEditor::~QuiroEQEditor()
 {
     stopTimer();
-
-    if (auto* parent = getParentComponent())
-        parent->setLookAndFeel (nullptr);
-
+    VeskarEditorChrome::takeLookAndFeelBackFromParent (*this);
     processorRef.editorOpen.store (false);
     setLookAndFeel (nullptr);
 }
 
 void QuiroEQEditor::setupKnob (ResetSlider& slider, juce::Label& label, const juce::String& caption)
 {
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setMouseDragSensitivity (180);
-    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 86, 20);
-
-    slider.setColour (juce::Slider::rotarySliderOutlineColourId, paletteControl);
-    slider.setColour (juce::Slider::rotarySliderFillColourId, eqAccentColour);
-    slider.setColour (juce::Slider::thumbColourId, paletteText);
-    slider.setColour (juce::Slider::textBoxBackgroundColourId, paletteControl);
-    slider.setColour (juce::Slider::textBoxTextColourId, paletteText);
-    slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
-
-    label.setText (caption, juce::dontSendNotification);
-    label.setJustificationType (juce::Justification::centred);
-    label.setColour (juce::Label::textColourId, paletteDimText);
-    label.setFont (editorFont (9.0f, true));
-
-    addAndMakeVisible (slider);
-    addAndMakeVisible (label);
+    setUpKnob (*this, slider, label, caption, {86, 20, eqAccentColour, paletteControl, paletteDimText, editorFont (9.0f, true)});
 }
 
 //==============================================================================
@@ -419,16 +400,13 @@ void QuiroEQEditor::timerCallback()
     updateAnalyzer();
     showSoloState();
 
-    if (! presetBox.isPopupActive())
-        presetBox.setSelectedItemIndex (processorRef.currentProgram.load(), juce::dontSendNotification);
-
+    QuiroPresetBox::followProgram (presetBox, processorRef.currentProgram.load());
     repaint();
 }
 
 void QuiroEQEditor::parentHierarchyChanged()
 {
-    if (auto* parent = getParentComponent(); parent != nullptr && &parent->getLookAndFeel() != &controlLookAndFeel)
-        parent->setLookAndFeel (&controlLookAndFeel);
+    VeskarEditorChrome::lendLookAndFeelToParent (*this, controlLookAndFeel);
 }
 
 void QuiroEQEditor::resized()
@@ -673,11 +651,8 @@ void QuiroEQEditor::paint (juce::Graphics& g)
     const auto w = getWidth();
     const auto h = getHeight();
 
-    g.fillAll (paletteBackground);
-    g.setColour (palettePanel);
-    g.fillRoundedRectangle (juce::Rectangle<float> (12.0f, 12.0f, (float) juce::jmax (w - 24, 0), (float) juce::jmax (h - 24, 0)), 12.0f);
-
-    paintHeader (g);
+    VeskarEditorChrome::paintBackdrop (g, w, h, 12);
+    VeskarEditorChrome::paintHeader (g, header);
 
     g.setColour (paletteControl);
     g.fillRoundedRectangle (getGraphArea(), 9.0f);
@@ -700,21 +675,6 @@ void QuiroEQEditor::paint (juce::Graphics& g)
     g.drawText ("LINKED STEREO", juce::Rectangle<float> ((float) (int) (w - 42) - 180.0f, 121.0f, 165.0f, 15.0f), juce::Justification::centredRight, true);
 
     paintMeters (g);
-}
-
-void QuiroEQEditor::paintHeader (juce::Graphics& g)
-{
-    g.setColour (paletteBlue);
-    g.setFont (editorFont (10.0f, true));
-    g.drawText ("VESKAR AUDIO  /  QUIRO SERIES", juce::Rectangle<float> (28.0f, 17.0f, 300.0f, 15.0f), juce::Justification::centredLeft, true);
-
-    g.setColour (paletteText);
-    g.setFont (editorFont (29.0f, true));
-    g.drawText ("QUIROEQ", juce::Rectangle<float> (27.0f, 34.0f, 250.0f, 35.0f), juce::Justification::centredLeft, true);
-
-    g.setColour (paletteDimText);
-    g.setFont (editorFont (9.0f));
-    g.drawText ("PRECISION PARAMETRIC EQUALIZER  /  v1.0", juce::Rectangle<float> (28.0f, 69.0f, 340.0f, 14.0f), juce::Justification::centredLeft, true);
 }
 
 void QuiroEQEditor::paintGrid (juce::Graphics& g)
@@ -940,19 +900,11 @@ void QuiroEQEditor::paintMeters (juce::Graphics& g)
 
     const auto drawMeterBar = [&] (float x, float levelDb)
     {
-        // A non-finite level shows as silence.
-        const auto shown = std::isfinite (levelDb) ? juce::jlimit (-60.0f, 0.0f, levelDb) : -60.0f;
-        const auto top = barBottom + (barTop - barBottom) * (shown + 60.0f) / 60.0f;
-        g.setColour (levelDb > -1.0f ? paletteRed : eqAccentColour);
-        g.fillRoundedRectangle (x, top, 16.0f, barBottom - top, 5.0f);
+        VeskarLevelMeter::paint (g, {x, barTop, 16.0f, barBottom - barTop}, levelDb, paletteControl, levelDb > -1.0f ? paletteRed : eqAccentColour, 5.0f);
     };
 
     const auto drawMeter = [&] (float x, float leftDb, float rightDb, const char* caption)
     {
-        g.setColour (paletteControl);
-        g.fillRoundedRectangle (x, barTop, 16.0f, 116.0f, 5.0f);
-        g.fillRoundedRectangle (x + 19.0f, barTop, 16.0f, 116.0f, 5.0f);
-
         drawMeterBar (x, leftDb);
         drawMeterBar (x + 19.0f, rightDb);
 

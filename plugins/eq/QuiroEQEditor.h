@@ -131,7 +131,6 @@ private:
     BandSettings readBandSettings (int band) const noexcept;
     const BandResponse& getBandResponse (int band);
 
-    void paintHeader (juce::Graphics&);
     void paintGrid (juce::Graphics&);
     void paintSpectra (juce::Graphics&, int mode);
     void paintSoloRange (juce::Graphics&);

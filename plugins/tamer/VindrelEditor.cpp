@@ -1,5 +1,8 @@
 #include "VindrelEditor.h"
 
+#include "QuiroPresetBox.h"
+#include "VeskarEditorChrome.h"
+#include "VeskarLevelMeter.h"
 #include "VindrelProcessor.h"
 
 #include <cmath>
@@ -17,10 +20,15 @@ constexpr float spectrumFloorDb = -72.0f;
 constexpr float curveRangeDb = 18.0f;
 constexpr int curvePoints = 181;
 
-juce::Font editorFont (float height, bool bold = false)
-{
-    return juce::Font (juce::FontOptions ({}, height, bold ? juce::Font::bold : juce::Font::plain));
-}
+using VeskarEditorChrome::editorFont;
+
+const VeskarEditorChrome::Header header{"QUIROTAMER",
+                                        "PRECISION RESONANCE CONTROLLER  /  v1.0",
+                                        {29.0f, 17.0f, 320.0f, 16.0f},
+                                        {28.0f, 35.0f, 300.0f, 34.0f},
+                                        {30.0f, 66.0f, 370.0f, 18.0f},
+                                        27.0f,
+                                        11.0f};
 
 struct KnobPlace
 {
@@ -159,9 +167,7 @@ juce::Rectangle<float> meterArea (juce::Rectangle<float> plot) noexcept
 
 juce::Rectangle<float> meterFill (juce::Rectangle<float> meter, float levelDb) noexcept
 {
-    const float level = std::isfinite (levelDb) ? juce::jlimit (-60.0f, 0.0f, levelDb) : -60.0f;
-    const float top = meter.getBottom() + (meter.getY() - meter.getBottom()) * (level + 60.0f) / 60.0f;
-    return {meter.getX(), top, meter.getWidth(), meter.getBottom() - top};
+    return VeskarLevelMeter::litArea (meter, levelDb);
 }
 
 juce::Colour meterColour (float levelDb)
@@ -183,31 +189,23 @@ VindrelEditor::VindrelEditor (VindrelProcessor& p)
 {
     setLookAndFeel (&controlLookAndFeel);
 
-    controlLookAndFeel.setColour (juce::ComboBox::backgroundColourId, tamerBackgroundColour);
-    controlLookAndFeel.setColour (juce::ComboBox::textColourId, paletteText);
-    controlLookAndFeel.setColour (juce::ComboBox::outlineColourId, paletteDimText.withAlpha (0.35f));
-    controlLookAndFeel.setColour (juce::PopupMenu::backgroundColourId, tamerBackgroundColour);
-    controlLookAndFeel.setColour (juce::PopupMenu::textColourId, paletteText);
+    controlLookAndFeel.setBoxAndMenuColours (tamerBackgroundColour, paletteDimText.withAlpha (0.35f));
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
         setupKnob (i, knobPlaces[i].parameterId, knobPlaces[i].caption);
 
-    const auto& presets = VindrelProcessor::getFactoryPresets();
-    for (std::size_t i = 0; i < presets.size(); ++i)
-        presetBox.addItem (presets[i].name, static_cast<int> (i) + 1);
+    QuiroPresetBox::addPresetNames (presetBox, VindrelProcessor::getFactoryPresets());
 
     presetBox.onChange = [this]
     { applySelectedPreset(); };
     presetBox.setSelectedItemIndex (processorRef.currentProgram.load(), juce::dontSendNotification);
     addAndMakeVisible (presetBox);
 
-    autoMakeupButton.setColour (juce::ToggleButton::textColourId, paletteText);
-    autoMakeupButton.setColour (juce::ToggleButton::tickColourId, paletteBlue);
+    VeskarEditorChrome::styleToggle (autoMakeupButton, paletteBlue);
     autoMakeupButton.setColour (juce::ToggleButton::tickDisabledColourId, paletteDimText);
     addAndMakeVisible (autoMakeupButton);
 
-    if (processorRef.parameters.getParameter ("automakeup") != nullptr)
-        autoMakeupAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.parameters, "automakeup", autoMakeupButton);
+    autoMakeupAttachment = attachToParameter<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.parameters, "automakeup", autoMakeupButton);
 
     setResizable (false, false);
     setSize (editorWidth, editorHeight);
@@ -216,45 +214,18 @@ VindrelEditor::VindrelEditor (VindrelProcessor& p)
 
 VindrelEditor::~VindrelEditor()
 {
-    if (auto* parent = getParentComponent())
-        parent->setLookAndFeel (nullptr);
-
+    VeskarEditorChrome::takeLookAndFeelBackFromParent (*this);
     setLookAndFeel (nullptr);
 }
 
 void VindrelEditor::setupKnob (std::size_t index, const char* parameterId, const char* caption)
 {
     auto& knob = knobs[index];
-    auto& slider = knob.slider;
     const bool isFrequency = juce::String (parameterId) == "low" || juce::String (parameterId) == "high";
 
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setMouseDragSensitivity (180);
-    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 76, 18);
-    slider.setNumDecimalPlacesToDisplay (isFrequency ? 0 : 2);
-
-    slider.setColour (juce::Slider::rotarySliderFillColourId, paletteBlue);
-    slider.setColour (juce::Slider::rotarySliderOutlineColourId, tamerBackgroundColour);
-    slider.setColour (juce::Slider::thumbColourId, paletteText);
-    slider.setColour (juce::Slider::textBoxBackgroundColourId, tamerBackgroundColour);
-    slider.setColour (juce::Slider::textBoxTextColourId, paletteText);
-    slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
-
-    knob.label.setText (caption, juce::dontSendNotification);
-    knob.label.setJustificationType (juce::Justification::centred);
-    knob.label.setColour (juce::Label::textColourId, paletteText);
-
-    addAndMakeVisible (slider);
-    addAndMakeVisible (knob.label);
-
-    auto* parameter = processorRef.parameters.getParameter (parameterId);
-    if (parameter == nullptr)
-        return;
-
-    knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.parameters, parameterId, slider);
-
-    const auto& range = parameter->getNormalisableRange();
-    slider.setDoubleClickReturnValue (true, static_cast<double> (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getDefaultValue()))));
+    setUpKnob (*this, knob.slider, knob.label, caption, {76, 18, paletteBlue, tamerBackgroundColour, paletteText, std::nullopt});
+    knob.slider.setNumDecimalPlacesToDisplay (isFrequency ? 0 : 2);
+    knob.attach (processorRef.parameters, parameterId);
 }
 
 void VindrelEditor::applySelectedPreset()
@@ -266,15 +237,12 @@ void VindrelEditor::applySelectedPreset()
 void VindrelEditor::timerCallback()
 {
     repaint();
-
-    if (! presetBox.isPopupActive())
-        presetBox.setSelectedItemIndex (processorRef.currentProgram.load(), juce::dontSendNotification);
+    QuiroPresetBox::followProgram (presetBox, processorRef.currentProgram.load());
 }
 
 void VindrelEditor::parentHierarchyChanged()
 {
-    if (auto* parent = getParentComponent())
-        parent->setLookAndFeel (&controlLookAndFeel);
+    VeskarEditorChrome::lendLookAndFeelToParent (*this, controlLookAndFeel);
 }
 
 void VindrelEditor::resized()
@@ -331,8 +299,7 @@ juce::Path VindrelEditor::makeSpectrumPath (const VindrelDisplay::Spectrum& spec
 
 float VindrelEditor::rawValue (const char* parameterId) const noexcept
 {
-    const auto* value = processorRef.parameters.getRawParameterValue (parameterId);
-    return value != nullptr ? value->load() : 0.0f;
+    return rawParameterValue (processorRef.parameters, parameterId);
 }
 
 void VindrelEditor::paint (juce::Graphics& g)
@@ -341,11 +308,8 @@ void VindrelEditor::paint (juce::Graphics& g)
     const int h = getHeight();
     const auto plot = plotArea();
 
-    g.fillAll (paletteBackground);
-    g.setColour (palettePanel);
-    g.fillRoundedRectangle (juce::Rectangle<float> (14.0f, 14.0f, static_cast<float> (std::max (w - 28, 0)), static_cast<float> (std::max (h - 28, 0))), 12.0f);
-
-    paintHeader (g);
+    VeskarEditorChrome::paintBackdrop (g, w, h, 14);
+    VeskarEditorChrome::paintHeader (g, header);
 
     g.setColour (tamerBackgroundColour);
     g.fillRoundedRectangle (plot, 8.0f);
@@ -365,21 +329,6 @@ void VindrelEditor::paint (juce::Graphics& g)
 
     paintMeter (g, plot);
     paintLegendAndReadout (g, plot);
-}
-
-void VindrelEditor::paintHeader (juce::Graphics& g)
-{
-    g.setColour (paletteBlue);
-    g.setFont (editorFont (10.0f, true));
-    g.drawText ("VESKAR AUDIO  /  QUIRO SERIES", 29, 17, 320, 16, juce::Justification::centredLeft, true);
-
-    g.setColour (paletteText);
-    g.setFont (editorFont (27.0f, true));
-    g.drawText ("QUIROTAMER", 28, 35, 300, 34, juce::Justification::centredLeft, true);
-
-    g.setColour (paletteDimText);
-    g.setFont (editorFont (11.0f));
-    g.drawText ("PRECISION RESONANCE CONTROLLER  /  v1.0", 30, 66, 370, 18, juce::Justification::centredLeft, true);
 }
 
 void VindrelEditor::paintGrid (juce::Graphics& g, juce::Rectangle<float> plot)
@@ -439,10 +388,7 @@ void VindrelEditor::paintMeter (juce::Graphics& g, juce::Rectangle<float> plot)
     const auto meter = VindrelDisplay::meterArea (plot);
     const float level = processorRef.display.outputLevelDb.load();
 
-    g.setColour (paletteText.withAlpha (0.18f));
-    g.fillRoundedRectangle (meter, 4.0f);
-    g.setColour (VindrelDisplay::meterColour (level));
-    g.fillRoundedRectangle (VindrelDisplay::meterFill (meter, level), 4.0f);
+    VeskarLevelMeter::paint (g, meter, level, paletteText.withAlpha (0.18f), VindrelDisplay::meterColour (level), 4.0f);
 
     g.setColour (paletteText);
     g.setFont (editorFont (10.0f));

@@ -84,7 +84,6 @@ private:
     juce::Rectangle<float> plotArea() const noexcept;
     float rawValue (const char* parameterId) const noexcept;
 
-    void paintHeader (juce::Graphics&);
     void paintGrid (juce::Graphics&, juce::Rectangle<float> plot);
     void paintReduction (juce::Graphics&, juce::Rectangle<float> plot);
     void paintMeter (juce::Graphics&, juce::Rectangle<float> plot);

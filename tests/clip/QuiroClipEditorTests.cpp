@@ -1,5 +1,5 @@
 #include "ClipTestHelpers.h"
-#include "KitTestSupport.h"
+#include "EditorTestSupport.h"
 #include "QuiroClipEditor.h"
 #include "QuiroClipProcessor.h"
 #include "VeskarControlLookAndFeel.h"
@@ -13,26 +13,10 @@
 #include <limits>
 #include <thread>
 
+using namespace editortest;
+
 namespace
 {
-// Counts the parameter changes the host would be told about.
-struct HostNotifications : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    int changes = 0;
-};
-
-template <typename ComponentType>
-std::vector<ComponentType*> childrenOfType (juce::Component& parent)
-{
-    std::vector<ComponentType*> found;
-    for (auto* child : parent.getChildren())
-        if (auto* c = dynamic_cast<ComponentType*> (child))
-            found.push_back (c);
-    return found;
-}
-
 juce::ComboBox& presetBoxOf (juce::Component& editor)
 {
     const auto boxes = childrenOfType<juce::ComboBox> (editor);
@@ -41,62 +25,13 @@ juce::ComboBox& presetBoxOf (juce::Component& editor)
     return *boxes.front();
 }
 
-juce::Label& captionOf (juce::Component& editor, const juce::String& caption)
-{
-    for (auto* label : childrenOfType<juce::Label> (editor))
-        if (label->getText() == caption)
-            return *label;
-
-    throw std::runtime_error ("no such caption");
-}
-
-// Each knob adds its slider, then its caption.
-juce::Slider& knobOf (juce::Component& editor, const juce::String& caption)
-{
-    auto& label = captionOf (editor, caption);
-    const auto index = editor.getIndexOfChildComponent (&label);
-    return dynamic_cast<juce::Slider&> (*editor.getChildComponent (index - 1));
-}
-
-// Pumps messages until the condition holds or the time runs out; returns the time taken.
-template <typename Condition>
-double waitUntil (Condition condition, int timeoutMs)
-{
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    while (! condition() && juce::Time::getMillisecondCounterHiRes() - start < timeoutMs)
-        kittest::pumpMessages (1);
-    return juce::Time::getMillisecondCounterHiRes() - start;
-}
-
-void writePng (const juce::Image& image, const juce::String& fileName)
-{
-    auto file = juce::File::getCurrentWorkingDirectory().getChildFile (fileName);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-}
-
-// A click on a component with the given modifiers and click count, delivered
-// as the window system's mouse source would deliver it.
+// A click at a component's centre with the given modifiers and click count.
 juce::MouseEvent clickOn (juce::Component& component, juce::ModifierKeys mods, int clicks)
 {
-    const auto centre = component.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, centre, now, clicks, false);
+    return mouseEvent (component, component.getLocalBounds().getCentre().toFloat(), mods, clicks, 1.0f);
 }
 
-struct ClipEditorFixture : ::testing::Test
-{
-    QuiroClipProcessor processor;
-    std::unique_ptr<QuiroClipEditor> editor;
-
-    void openEditor() { editor = std::make_unique<QuiroClipEditor> (processor); }
-
-    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
-};
-
-using ClipEditor = ClipEditorFixture;
+using ClipEditor = EditorTest<QuiroClipProcessor, QuiroClipEditor>;
 } // namespace
 
 //==============================================================================
@@ -106,10 +41,7 @@ TEST_F (ClipEditor, IsWhatTheProcessorCreatesAtItsFixedSize)
     auto* clipEditor = dynamic_cast<QuiroClipEditor*> (created.get());
     ASSERT_NE (clipEditor, nullptr);
 
-    EXPECT_EQ (clipEditor->getWidth(), 650);
-    EXPECT_EQ (clipEditor->getHeight(), 420);
-    EXPECT_FALSE (clipEditor->isResizable());
-    EXPECT_EQ (clipEditor->resizableCorner, nullptr);
+    expectFixedSizeInTheSeriesLook (*clipEditor, 650, 420);
 
     auto* lookAndFeel = dynamic_cast<VeskarControlLookAndFeel*> (&clipEditor->getLookAndFeel());
     ASSERT_NE (lookAndFeel, nullptr);
@@ -145,11 +77,7 @@ TEST_F (ClipEditor, ControlsSitWhereTheLayoutPutsThem)
 {
     openEditor();
 
-    const struct
-    {
-        const char* caption;
-        juce::Rectangle<int> label, slider;
-    } knobs[] = {
+    const KnobPlace knobs[] = {
         {"DRIVE", {35, 104, 120, 22}, {35, 126, 120, 168}},
         {"CEILING", {495, 104, 120, 22}, {495, 126, 120, 168}},
         {"CHARACTER", {80, 295, 163, 20}, {84, 319, 155, 77}},
@@ -160,11 +88,7 @@ TEST_F (ClipEditor, ControlsSitWhereTheLayoutPutsThem)
     EXPECT_EQ (childrenOfType<juce::Slider> (*editor).size(), 5u);
     EXPECT_EQ (childrenOfType<juce::Label> (*editor).size(), 5u);
 
-    for (const auto& k : knobs)
-    {
-        EXPECT_EQ (captionOf (*editor, k.caption).getBounds(), k.label) << k.caption;
-        EXPECT_EQ (knobOf (*editor, k.caption).getBounds(), k.slider) << k.caption;
-    }
+    expectKnobsSitAt (*editor, knobs);
 
     EXPECT_EQ (presetBoxOf (*editor).getBounds(), juce::Rectangle<int> (425, 30, 190, 28));
 }
@@ -192,7 +116,7 @@ TEST_F (ClipEditor, KnobsAreBoundToTheirParameters)
     for (const auto& c : cases)
     {
         auto& slider = knobOf (*editor, c.caption);
-        auto& label = captionOf (*editor, c.caption);
+        auto& label = labelWithText (*editor, c.caption);
         SCOPED_TRACE (c.caption);
 
         EXPECT_EQ (slider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
@@ -269,8 +193,7 @@ TEST_F (ClipEditor, PresetBoxShowsTheCurrentProgramWithoutApplyingIt)
 {
     clipTest::setParameter (processor, "clip", 10.0f);
     processor.setCurrentProgram (4);
-    HostNotifications host;
-    processor.addListener (&host);
+    HostNotifications host (processor);
 
     openEditor();
     auto& box = presetBoxOf (*editor);
@@ -286,16 +209,13 @@ TEST_F (ClipEditor, PresetBoxShowsTheCurrentProgramWithoutApplyingIt)
     EXPECT_EQ (box.getSelectedItemIndex(), 4);
     EXPECT_EQ (host.changes, 0);
     EXPECT_NEAR (clipTest::rawValue (processor, "clip"), 10.0f, 1.0e-4f) << "opening applies nothing";
-
-    processor.removeListener (&host);
 }
 
 TEST_F (ClipEditor, ChoosingAPresetAppliesItWithHostNotificationAndRecordsTheProgram)
 {
     openEditor();
     auto& box = presetBoxOf (*editor);
-    HostNotifications host;
-    processor.addListener (&host);
+    HostNotifications host (processor);
 
     box.setSelectedItemIndex (8, juce::sendNotificationSync); // "Dense Clip"
 
@@ -325,21 +245,16 @@ TEST_F (ClipEditor, ChoosingAPresetAppliesItWithHostNotificationAndRecordsThePro
     knobOf (*editor, "DRIVE").setValue (3.0, juce::sendNotificationSync);
     kittest::pumpMessages (120);
     EXPECT_EQ (box.getSelectedItemIndex(), 8);
-
-    processor.removeListener (&host);
 }
 
 TEST_F (ClipEditor, HostProgramChangeMovesTheBoxWithinATimerTickWithoutApplyingIt)
 {
     openEditor();
     auto& box = presetBoxOf (*editor);
-    HostNotifications host;
-    processor.addListener (&host);
+    HostNotifications host (processor);
 
     processor.setCurrentProgram (6);
-    const auto elapsed = waitUntil ([&]
-                                    { return box.getSelectedItemIndex() == 6; },
-                                    600);
+    const auto elapsed = millisecondsUntilSelected (box, 6, 600);
 
     EXPECT_EQ (box.getSelectedItemIndex(), 6);
     // One 50 ms tick moves it; the bound leaves room for a loaded machine but
@@ -352,65 +267,19 @@ TEST_F (ClipEditor, HostProgramChangeMovesTheBoxWithinATimerTickWithoutApplyingI
     box.setSelectedItemIndex (1, juce::sendNotificationSync); // "Drum Bus"
     EXPECT_EQ (host.changes, 5);
     EXPECT_NEAR (clipTest::rawValue (processor, "clip"), 5.0f, 1.0e-4f);
-
-    processor.removeListener (&host);
 }
 
 TEST_F (ClipEditor, TimerLeavesTheBoxAloneWhileItsPopupIsOpen)
 {
     openEditor();
-    editor->setTopLeftPosition (40, 40);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    kittest::pumpMessages (100);
-
-    // Without a window manager nothing has focus, and a popup menu closes
-    // itself at once when no window of the process has it.
-    auto& box = presetBoxOf (*editor);
-    box.grabKeyboardFocus();
-    kittest::pumpMessages (50);
-    box.showPopup();
-    kittest::pumpMessages (50);
-    ASSERT_TRUE (box.isPopupActive());
-
-    // The open menu, for a reviewer to look at.
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = desktop.getComponent (i); window != editor.get() && window->isVisible())
-            writePng (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), "QuiroClipPresetMenu.png");
-
-    processor.setCurrentProgram (7);
-    kittest::pumpMessages (200);
-    ASSERT_TRUE (box.isPopupActive());
-    EXPECT_EQ (box.getSelectedItemIndex(), 0);
-
-    box.hidePopup();
-    waitUntil ([&]
-               { return ! box.isPopupActive(); },
-               500);
-    ASSERT_FALSE (box.isPopupActive());
-    waitUntil ([&]
-               { return box.getSelectedItemIndex() == 7; },
-               500);
-    EXPECT_EQ (box.getSelectedItemIndex(), 7);
+    expectTheBoxWaitsForItsMenuToClose (presetBoxOf (*editor), 7, 200, "QuiroClipPresetMenu.png");
     EXPECT_NEAR (clipTest::rawValue (processor, "clip"), 0.0f, 1.0e-4f) << "following the program applies nothing";
-
-    editor->removeFromDesktop();
 }
 
 //==============================================================================
 TEST_F (ClipEditor, ParentGetsTheLookAndFeelUntilTheEditorCloses)
 {
-    juce::Component parent;
-    parent.setSize (650, 420);
-
-    openEditor();
-    parent.addAndMakeVisible (*editor);
-    EXPECT_EQ (&parent.getLookAndFeel(), &editor->getLookAndFeel());
-
-    editor.reset();
-    EXPECT_EQ (dynamic_cast<VeskarControlLookAndFeel*> (&parent.getLookAndFeel()), nullptr);
-    EXPECT_EQ (parent.getNumChildComponents(), 0);
+    expectParentBorrowsTheLookAndFeelUntilTheEditorCloses();
     EXPECT_FALSE (processor.monitorActive.load());
 }
 
@@ -429,35 +298,19 @@ TEST_F (ClipEditor, OpeningPaintingAndClosingWhileTheAudioThreadRuns)
                        {
         juce::AudioBuffer<float> block (2, 256);
         juce::MidiBuffer midi;
-        auto parameters = processor.getParameters();
         for (int i = 0; running; ++i)
         {
             block.makeCopyOf (loud, true);
             processor.processBlock (block, midi);
             if (i % 8 == 0)
-                for (auto* p : parameters)
-                    p->setValueNotifyingHost ((float) ((i * 7 + p->getParameterIndex()) % 101) / 100.0f);
+                automateEveryParameter (processor, i);
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         } });
 
     // Far on, so that the counter passes the largest int during the run.
     processor.monitor.writeCount = std::numeric_limits<int>::max() - 2000;
 
-    juce::Component parent;
-    parent.setSize (650, 420);
-
-    for (int round = 0; round < 20; ++round)
-    {
-        openEditor();
-        if (round % 2 == 0)
-            parent.addAndMakeVisible (*editor);
-
-        kittest::pumpMessages (round % 3 == 0 ? 60 : 5);
-        juce::Image image (juce::Image::ARGB, 650, 420, true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        editor->paintEntireComponent (g, false);
-        editor.reset();
-    }
+    openPaintAndCloseRepeatedly (20, 60, 5);
 
     running = false;
     audio.join();
@@ -655,11 +508,6 @@ TEST (QuiroClipDisplayFormulas, MetersFillFromTheBottomAndTurnRedNearFullScale)
 //==============================================================================
 namespace
 {
-bool isNear (juce::Colour actual, juce::Colour expected, int tolerance = 6)
-{
-    return kittest::channelDistance (actual, expected) <= tolerance;
-}
-
 int countInArea (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
 {
     int count = 0;
@@ -694,7 +542,7 @@ TEST_F (ClipEditor, DisplaysLandWhereTheFormulasPutThemAndRenderToPng)
 
     openEditor();
     const auto image = snapshot();
-    writePng (image, "QuiroClipEditor.png");
+    EXPECT_TRUE (writePng (image, "QuiroClipEditor.png"));
 
     const auto red = juce::Colour (0xffff6b6b);
     const auto blue = juce::Colour (0xff66c7e8);

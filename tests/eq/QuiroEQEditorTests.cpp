@@ -1,4 +1,4 @@
-#include "KitTestSupport.h"
+#include "EditorTestSupport.h"
 #include "QuiroEQEditor.h"
 #include "QuiroEQProcessor.h"
 #include "VeskarControlLookAndFeel.h"
@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+using namespace editortest;
 
 namespace
 {
@@ -63,24 +65,6 @@ struct HostRecorder : juce::AudioProcessorListener
     std::vector<Event> events;
 };
 
-template <typename ComponentType>
-std::vector<ComponentType*> childrenOfType (juce::Component& parent)
-{
-    std::vector<ComponentType*> found;
-    for (auto* child : parent.getChildren())
-        if (auto* c = dynamic_cast<ComponentType*> (child))
-            found.push_back (c);
-    return found;
-}
-
-juce::ComboBox& comboWithItems (juce::Component& editor, int numItems)
-{
-    for (auto* box : childrenOfType<juce::ComboBox> (editor))
-        if (box->getNumItems() == numItems)
-            return *box;
-    throw std::runtime_error ("no such combo box");
-}
-
 juce::ComboBox& presetBoxOf (juce::Component& e)
 {
     return comboWithItems (e, 15);
@@ -98,14 +82,6 @@ juce::ComboBox& bandTypeBoxOf (juce::Component& e)
     return comboWithItems (e, 7);
 }
 
-juce::ToggleButton& toggleStartingWith (juce::Component& editor, const juce::String& text)
-{
-    for (auto* button : childrenOfType<juce::ToggleButton> (editor))
-        if (button->getButtonText().startsWith (text))
-            return *button;
-    throw std::runtime_error ("no such toggle");
-}
-
 juce::ToggleButton& soloButtonOf (juce::Component& e)
 {
     return toggleStartingWith (e, "SOLO");
@@ -115,25 +91,9 @@ juce::ToggleButton& bypassButtonOf (juce::Component& e)
     return toggleStartingWith (e, "BYPASS");
 }
 
-juce::Label& labelWithText (juce::Component& editor, const juce::String& text)
-{
-    for (auto* label : childrenOfType<juce::Label> (editor))
-        if (label->getText() == text)
-            return *label;
-    throw std::runtime_error ("no such label");
-}
-
-// Each knob adds its slider, then its caption.
 QuiroEQEditor::ResetSlider& knobOf (juce::Component& editor, const juce::String& caption)
 {
-    auto& label = labelWithText (editor, caption);
-    return dynamic_cast<QuiroEQEditor::ResetSlider&> (*editor.getChildComponent (editor.getIndexOfChildComponent (&label) - 1));
-}
-
-juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods = {}, int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, position, now, clicks, false);
+    return editortest::knobOf<QuiroEQEditor::ResetSlider> (editor, caption);
 }
 
 juce::MouseWheelDetails wheelBy (float deltaY)
@@ -145,24 +105,6 @@ juce::MouseWheelDetails wheelBy (float deltaY)
     wheel.isSmooth = false;
     wheel.isInertial = false;
     return wheel;
-}
-
-void writePng (const juce::Image& image, const juce::String& fileName)
-{
-    auto file = juce::File::getCurrentWorkingDirectory().getChildFile (fileName);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-template <typename Condition>
-bool waitUntil (Condition condition, int timeoutMs)
-{
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    while (! condition() && juce::Time::getMillisecondCounterHiRes() - start < timeoutMs)
-        kittest::pumpMessages (1);
-    return condition();
 }
 
 // The graph at 980 x 620: left 42, top 112, right 938, bottom 422.
@@ -178,13 +120,8 @@ double expectedY (double gain)
     return 422.0 - 310.0 * (gain + 18.0) / 36.0;
 }
 
-struct QuiroEQEditorTest : ::testing::Test
+struct QuiroEQEditorTest : EditorTest<QuiroEQProcessor, QuiroEQEditor>
 {
-    QuiroEQProcessor processor;
-    std::unique_ptr<QuiroEQEditor> editor;
-
-    void openEditor() { editor = std::make_unique<QuiroEQEditor> (processor); }
-
     float raw (const juce::String& id) { return processor.parameters.getRawParameterValue (id)->load(); }
 
     void set (const juce::String& id, float plainValue)
@@ -228,10 +165,7 @@ TEST_F (QuiroEQEditorTest, IsWhatTheProcessorCreatesAndFlagsItselfOpen)
     ASSERT_NE (eqEditor, nullptr);
     EXPECT_TRUE (processor.editorOpen.load());
 
-    EXPECT_EQ (eqEditor->getWidth(), 980);
-    EXPECT_EQ (eqEditor->getHeight(), 620);
-    EXPECT_FALSE (eqEditor->isResizable());
-    EXPECT_NE (dynamic_cast<VeskarControlLookAndFeel*> (&eqEditor->getLookAndFeel()), nullptr);
+    expectFixedSizeInTheSeriesLook (*eqEditor, 980, 620);
     EXPECT_EQ (eqEditor->getSelectedBand(), 0);
     EXPECT_EQ (eqEditor->getHoverFrequency(), 0.0f);
     for (auto level : eqEditor->getDisplaySpectrum())
@@ -243,15 +177,7 @@ TEST_F (QuiroEQEditorTest, IsWhatTheProcessorCreatesAndFlagsItselfOpen)
 
 TEST_F (QuiroEQEditorTest, ParentGetsTheLookAndFeelUntilTheEditorCloses)
 {
-    juce::Component parent;
-    parent.setSize (980, 620);
-
-    openEditor();
-    parent.addAndMakeVisible (*editor);
-    EXPECT_EQ (&parent.getLookAndFeel(), &editor->getLookAndFeel());
-
-    editor.reset();
-    EXPECT_EQ (dynamic_cast<VeskarControlLookAndFeel*> (&parent.getLookAndFeel()), nullptr);
+    expectParentBorrowsTheLookAndFeelUntilTheEditorCloses();
 }
 
 TEST_F (QuiroEQEditorTest, ControlsSitWhereTheLayoutPutsThem)
@@ -827,34 +753,11 @@ TEST_F (QuiroEQEditorTest, PresetBoxFollowsHostProgramsExceptWhileItsPopupIsOpen
     EXPECT_EQ (box.getSelectedItemIndex(), 4);
 
     processor.setCurrentProgram (7);
-    EXPECT_TRUE (waitUntil ([&]
-                            { return box.getSelectedItemIndex() == 7; },
-                            500));
+    EXPECT_TRUE (waitUntilSelected (box, 7, 500));
 
-    editor->setTopLeftPosition (40, 40);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    kittest::pumpMessages (100);
-
-    // Without a window manager a popup closes itself unless the process has focus.
-    box.grabKeyboardFocus();
-    kittest::pumpMessages (50);
-    box.showPopup();
-    kittest::pumpMessages (50);
-    ASSERT_TRUE (box.isPopupActive());
-
-    processor.setCurrentProgram (11);
-    kittest::pumpMessages (200);
-    EXPECT_EQ (box.getSelectedItemIndex(), 7);
-
-    box.hidePopup();
-    EXPECT_TRUE (waitUntil ([&]
-                            { return box.getSelectedItemIndex() == 11; },
-                            1000));
+    expectTheBoxWaitsForItsMenuToClose (box, 11, 200);
     // Following the host applied nothing.
     EXPECT_FLOAT_EQ (bandValue (0, 0, "freq"), 70.0f);
-
-    editor->removeFromDesktop();
 }
 
 //==============================================================================
@@ -1249,7 +1152,7 @@ TEST_F (QuiroEQEditorTest, WritesItsPicture)
     }
 
     editor->mouseMove (mouseEvent (*editor, {(float) expectedX (523.7), 200.0f}));
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    const auto image = snapshot();
     writePng (image, "QuiroEQEditor.png");
 
     EXPECT_TRUE (juce::File::getCurrentWorkingDirectory().getChildFile ("QuiroEQEditor.png").existsAsFile());

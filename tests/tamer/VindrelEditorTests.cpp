@@ -1,7 +1,7 @@
 // QuiroTamer's editor: layout and bindings, the preset box, and the display's
 // geometry (spectrum paths, reduction curve, band dots, meter, readout),
 // plus a picture of the whole editor for a reviewer.
-#include "KitTestSupport.h"
+#include "EditorTestSupport.h"
 #include "MusicSignal.h"
 #include "VeskarControlLookAndFeel.h"
 #include "VeskarPalette.h"
@@ -14,27 +14,11 @@
 #include <stdexcept>
 #include <vector>
 
+using namespace editortest;
 using namespace vindreltest;
 
 namespace
 {
-struct HostNotifications : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    int changes = 0;
-};
-
-template <typename ComponentType>
-std::vector<ComponentType*> childrenOfType (juce::Component& parent)
-{
-    std::vector<ComponentType*> found;
-    for (auto* child : parent.getChildren())
-        if (auto* c = dynamic_cast<ComponentType*> (child))
-            found.push_back (c);
-    return found;
-}
-
 juce::ComboBox& presetBoxOf (juce::Component& editor)
 {
     return *childrenOfType<juce::ComboBox> (editor).at (0);
@@ -43,22 +27,6 @@ juce::ComboBox& presetBoxOf (juce::Component& editor)
 juce::ToggleButton& autoMakeupOf (juce::Component& editor)
 {
     return *childrenOfType<juce::ToggleButton> (editor).at (0);
-}
-
-juce::Label& captionOf (juce::Component& editor, const juce::String& caption)
-{
-    for (auto* label : childrenOfType<juce::Label> (editor))
-        if (label->getText() == caption)
-            return *label;
-
-    throw std::runtime_error ("no such caption");
-}
-
-// Each knob adds its slider, then its caption.
-juce::Slider& knobOf (juce::Component& editor, const juce::String& caption)
-{
-    auto& label = captionOf (editor, caption);
-    return dynamic_cast<juce::Slider&> (*editor.getChildComponent (editor.getIndexOfChildComponent (&label) - 1));
 }
 
 std::vector<juce::Point<float>> pointsOf (const juce::Path& path)
@@ -70,33 +38,9 @@ std::vector<juce::Point<float>> pointsOf (const juce::Path& path)
     return points;
 }
 
-template <typename Condition>
-void waitUntil (Condition condition, int timeoutMs)
-{
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    while (! condition() && juce::Time::getMillisecondCounterHiRes() - start < timeoutMs)
-        kittest::pumpMessages (1);
-}
-
-void writePng (const juce::Image& image, const juce::String& fileName)
-{
-    auto file = juce::File::getCurrentWorkingDirectory().getChildFile (fileName);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 const juce::Rectangle<float> plot (225.0f, 90.0f, 560.0f, 255.0f);
 
-struct EditorFixture : ::testing::Test
-{
-    VindrelProcessor processor;
-    std::unique_ptr<VindrelEditor> editor;
-
-    void openEditor() { editor = std::make_unique<VindrelEditor> (processor); }
-};
-using VindrelEditorFixture = EditorFixture;
+using VindrelEditorFixture = EditorTest<VindrelProcessor, VindrelEditor>;
 } // namespace
 
 //==============================================================================
@@ -104,10 +48,7 @@ TEST_F (VindrelEditorFixture, IsTheProcessorsFixedSizeEditor)
 {
     std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditor());
     ASSERT_NE (dynamic_cast<VindrelEditor*> (created.get()), nullptr);
-    EXPECT_EQ (created->getWidth(), 860);
-    EXPECT_EQ (created->getHeight(), 520);
-    EXPECT_FALSE (created->isResizable());
-    EXPECT_NE (dynamic_cast<VeskarControlLookAndFeel*> (&created->getLookAndFeel()), nullptr);
+    expectFixedSizeInTheSeriesLook (*created, 860, 520);
     EXPECT_EQ (VindrelDisplay::plotArea (860, 520), plot);
 }
 
@@ -138,7 +79,7 @@ TEST_F (VindrelEditorFixture, ControlsSitWhereTheLayoutPutsThemAndAreBound)
     for (const auto& k : knobs)
     {
         auto& slider = knobOf (*editor, k.caption);
-        EXPECT_EQ (captionOf (*editor, k.caption).getBounds(), k.label) << k.caption;
+        EXPECT_EQ (labelWithText (*editor, k.caption).getBounds(), k.label) << k.caption;
         EXPECT_EQ (slider.getBounds(), k.slider) << k.caption;
         EXPECT_EQ (slider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag) << k.caption;
         EXPECT_EQ (slider.getTextBoxPosition(), juce::Slider::TextBoxBelow) << k.caption;
@@ -162,21 +103,54 @@ TEST_F (VindrelEditorFixture, ControlsSitWhereTheLayoutPutsThemAndAreBound)
     EXPECT_EQ (parameterValue (processor, "automakeup"), 1.0f);
 }
 
+// Every knob, the preset box and the toggle wear the display's colours.
+TEST_F (VindrelEditorFixture, ControlsWearTheDisplayColours)
+{
+    openEditor();
+    EXPECT_EQ (tamerBackgroundColour, juce::Colour (0xff202830));
+    EXPECT_EQ (tamerReductionColour, juce::Colour (0xff2e6d77));
+
+    auto& box = presetBoxOf (*editor);
+    EXPECT_EQ (box.findColour (juce::ComboBox::backgroundColourId), tamerBackgroundColour);
+    EXPECT_EQ (box.findColour (juce::ComboBox::textColourId), paletteText);
+    EXPECT_EQ (box.findColour (juce::ComboBox::outlineColourId), paletteDimText.withAlpha ((juce::uint8) 89));
+    EXPECT_EQ (box.findColour (juce::PopupMenu::backgroundColourId), tamerBackgroundColour);
+    EXPECT_EQ (box.findColour (juce::PopupMenu::textColourId), paletteText);
+
+    auto& toggle = autoMakeupOf (*editor);
+    EXPECT_EQ (toggle.findColour (juce::ToggleButton::textColourId), paletteText);
+    EXPECT_EQ (toggle.findColour (juce::ToggleButton::tickColourId), paletteBlue);
+    EXPECT_EQ (toggle.findColour (juce::ToggleButton::tickDisabledColourId), paletteDimText);
+
+    for (const char* caption : {"TAMER", "SHARPNESS", "SENSITIVITY", "ATTACK", "RELEASE", "LOW", "HIGH", "MIX", "OUTPUT"})
+    {
+        auto& slider = knobOf (*editor, caption);
+        EXPECT_EQ (slider.findColour (juce::Slider::rotarySliderFillColourId), paletteBlue) << caption;
+        EXPECT_EQ (slider.findColour (juce::Slider::rotarySliderOutlineColourId), tamerBackgroundColour) << caption;
+        EXPECT_EQ (slider.findColour (juce::Slider::thumbColourId), paletteText) << caption;
+        EXPECT_EQ (slider.findColour (juce::Slider::textBoxBackgroundColourId), tamerBackgroundColour) << caption;
+        EXPECT_EQ (slider.findColour (juce::Slider::textBoxTextColourId), paletteText) << caption;
+        EXPECT_EQ (slider.findColour (juce::Slider::textBoxOutlineColourId), juce::Colour (0x00000000)) << caption;
+        EXPECT_EQ (slider.getMouseDragSensitivity(), 180) << caption;
+        EXPECT_EQ (slider.getTextBoxHeight(), 18) << caption;
+        EXPECT_TRUE (slider.isTextBoxEditable()) << caption;
+
+        const auto& label = labelWithText (*editor, caption);
+        EXPECT_EQ (label.findColour (juce::Label::textColourId), paletteText) << caption;
+        EXPECT_EQ (label.getJustificationType(), juce::Justification (juce::Justification::centred)) << caption;
+    }
+}
+
 //==============================================================================
 TEST_F (VindrelEditorFixture, PresetBoxAppliesAChoiceAndFollowsTheProgram)
 {
     processor.setCurrentProgram (2);
     openEditor();
     auto& box = presetBoxOf (*editor);
-    for (int i = 0; i < 10; ++i)
-    {
-        EXPECT_EQ (box.getItemText (i), processor.getProgramName (i));
-        EXPECT_EQ (box.getItemId (i), i + 1);
-    }
+    expectListsThePrograms (box, processor, 10);
     EXPECT_EQ (box.getSelectedItemIndex(), 2);
 
-    HostNotifications host;
-    processor.addListener (&host);
+    HostNotifications host (processor);
     setParameter (processor, "automakeup", 1.0f);
     host.changes = 0;
 
@@ -190,30 +164,18 @@ TEST_F (VindrelEditorFixture, PresetBoxAppliesAChoiceAndFollowsTheProgram)
 
     // The host's program change applies the preset here, and the box follows.
     processor.setCurrentProgram (7);
-    waitUntil ([&]
-               { return box.getSelectedItemIndex() == 7; },
-               500);
+    waitUntilSelected (box, 7, 500);
     EXPECT_EQ (box.getSelectedItemIndex(), 7);
     EXPECT_NEAR (parameterValue (processor, "mix"), 0.85f, 1.0e-6f);
 
     processor.currentProgram = 12;
-    waitUntil ([&]
-               { return box.getSelectedItemIndex() == -1; },
-               500);
+    waitUntilSelected (box, -1, 500);
     EXPECT_EQ (box.getSelectedItemIndex(), -1);
-
-    processor.removeListener (&host);
 }
 
 TEST_F (VindrelEditorFixture, ParentGetsTheLookAndFeelUntilTheEditorCloses)
 {
-    juce::Component parent;
-    openEditor();
-    parent.addAndMakeVisible (*editor);
-    EXPECT_EQ (&parent.getLookAndFeel(), &editor->getLookAndFeel());
-
-    editor.reset();
-    EXPECT_EQ (dynamic_cast<VeskarControlLookAndFeel*> (&parent.getLookAndFeel()), nullptr);
+    expectParentBorrowsTheLookAndFeelUntilTheEditorCloses();
 }
 
 //==============================================================================
@@ -370,8 +332,8 @@ TEST_F (VindrelEditorFixture, PaintsTheDisplayFromTheProcessor)
     const auto withReadout = editor->createComponentSnapshot (readout, false);
     EXPECT_FALSE (kittest::imagesEqual (withoutReadout, withReadout));
 
-    const auto picture = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-    writePng (picture, "QuiroTamerEditor.png");
+    const auto picture = snapshot();
+    EXPECT_TRUE (writePng (picture, "QuiroTamerEditor.png"));
 
     EXPECT_EQ (picture.getPixelAt (5, 5), paletteBackground);
     EXPECT_EQ (picture.getPixelAt (18, 300), palettePanel);
