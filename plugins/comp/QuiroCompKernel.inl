@@ -48,36 +48,6 @@ double sumOfSquares (const float* samples, int numSamples) noexcept
     return static_cast<double> ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3]));
 }
 
-// The attack/release envelope over a sub-block. Both candidates are
-// computed and one is picked by a mask, so the choice is branch-free and
-// adds little to the chain from one sample to the next.
-float followEnvelope (const float* target, float attack, const float* attackTerm, const float* release, const float* releaseTerm, float envelope, float* envelopeOut, int numSamples) noexcept
-{
-#if QUIROCOMP_SSE
-    __m128 env = _mm_set_ss (envelope);
-    const __m128 attackCoefficient = _mm_set_ss (attack);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const __m128 t = _mm_load_ss (target + i);
-        const __m128 attacking = _mm_add_ss (_mm_mul_ss (attackCoefficient, env), _mm_load_ss (attackTerm + i));
-        const __m128 releasing = _mm_add_ss (_mm_mul_ss (_mm_load_ss (release + i), env), _mm_load_ss (releaseTerm + i));
-        const __m128 rising = _mm_cmpgt_ss (t, env);
-        env = _mm_or_ps (_mm_and_ps (rising, attacking), _mm_andnot_ps (rising, releasing));
-        _mm_store_ss (envelopeOut + i, env);
-    }
-    return _mm_cvtss_f32 (env);
-#else
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float attacking = attack * envelope + attackTerm[i];
-        const float releasing = release[i] * envelope + releaseTerm[i];
-        envelope = target[i] > envelope ? attacking : releasing;
-        envelopeOut[i] = envelope;
-    }
-    return envelope;
-#endif
-}
-
 // The ramp's next values, as getNextValue would give them one by one.
 void fillFromRamp (juce::SmoothedValue<float>& ramp, float* values, int numSamples) noexcept
 {
@@ -93,49 +63,272 @@ void fillFromRamp (juce::SmoothedValue<float>& ramp, float* values, int numSampl
     ramp = local;
 }
 
-template <std::size_t NumMain>
-void saturate (float (&signal)[NumMain][subBlockCapacity], const float (&warmed)[NumMain][subBlockCapacity], const float* amount, int numSamples, const BlockSettings& settings, LoopState& state) noexcept;
-
-// One sub-block in short passes: the exp/log/tanh stages run as loops the
-// compiler vectorises, the recursive stages as tight scalar loops that carry
-// several independent chains at once.
+// What a sub-block carries from one stage of the loop to the next.
 template <std::size_t NumDetector, std::size_t NumMain>
-void processSubBlock (const ChunkChannels& io, int offset, int n, const BlockSettings& s, LoopState& st, BlockTotals& totals) noexcept
+struct SubBlock
+{
+    int offset = 0, n = 0;
+    bool saturationMayRun = false;
+    bool highpassRuns = false; // the fixed-cutoff detector filter is still to run
+    const float* detector[NumDetector]{};
+    alignas (32) float detectorCopy[NumDetector][subBlockCapacity];
+    alignas (32) float highpassed[NumDetector][subBlockCapacity];
+    alignas (32) float peak[subBlockCapacity], overDb[subBlockCapacity], targetDb[subBlockCapacity];
+    alignas (32) float releaseCoefficient[subBlockCapacity], attackTerm[subBlockCapacity], releaseTerm[subBlockCapacity];
+    alignas (32) float envelopeDb[subBlockCapacity], envelopeGain[subBlockCapacity];
+    alignas (32) float mix[subBlockCapacity], outGain[subBlockCapacity], amount[subBlockCapacity];
+    alignas (32) float wet[NumMain][subBlockCapacity], warmed[NumMain][subBlockCapacity], saturated[NumMain][subBlockCapacity];
+    alignas (32) float inPlusFloor[NumMain][subBlockCapacity], outPlusFloor[NumMain][subBlockCapacity], ratio[NumMain][subBlockCapacity];
+};
+
+// The recursions, one sample per step. Each keeps its state in members so
+// that several can run side by side in one loop.
+template <std::size_t NumDetector>
+struct HighpassRun
+{
+    const float* input[NumDetector]{};
+    float* output[NumDetector]{};
+    float lowpass[NumDetector]{};
+    float coefficient = 0.0f;
+
+    void step (int i) noexcept
+    {
+        for (std::size_t ch = 0; ch < NumDetector; ++ch)
+        {
+            const float e = input[ch][i];
+            lowpass[ch] += (e - lowpass[ch]) * coefficient;
+            output[ch][i] = e - lowpass[ch];
+        }
+    }
+};
+
+// Both candidates are computed and one is picked by a mask, so the choice
+// adds little to the chain from one sample to the next.
+struct EnvelopeRun
+{
+    const float* target = nullptr;
+    const float* attackTerm = nullptr;
+    const float* release = nullptr;
+    const float* releaseTerm = nullptr;
+    float* output = nullptr;
+#if QUIROCOMP_SSE
+    __m128 attack{}, envelope{};
+
+    void start (float attackCoefficient, float envelopeDb) noexcept
+    {
+        attack = _mm_set_ss (attackCoefficient);
+        envelope = _mm_set_ss (envelopeDb);
+    }
+
+    float last() const noexcept { return _mm_cvtss_f32 (envelope); }
+
+    void step (int i) noexcept
+    {
+        const __m128 t = _mm_load_ss (target + i);
+        const __m128 attacking = _mm_add_ss (_mm_mul_ss (attack, envelope), _mm_load_ss (attackTerm + i));
+        const __m128 releasing = _mm_add_ss (_mm_mul_ss (_mm_load_ss (release + i), envelope), _mm_load_ss (releaseTerm + i));
+        const __m128 rising = _mm_cmpgt_ss (t, envelope);
+        envelope = _mm_or_ps (_mm_and_ps (rising, attacking), _mm_andnot_ps (rising, releasing));
+        _mm_store_ss (output + i, envelope);
+    }
+#else
+    float attack = 0.0f, envelope = 0.0f;
+
+    void start (float attackCoefficient, float envelopeDb) noexcept
+    {
+        attack = attackCoefficient;
+        envelope = envelopeDb;
+    }
+
+    float last() const noexcept { return envelope; }
+
+    void step (int i) noexcept
+    {
+        const float attacking = attack * envelope + attackTerm[i];
+        const float releasing = release[i] * envelope + releaseTerm[i];
+        envelope = target[i] > envelope ? attacking : releasing;
+        output[i] = envelope;
+    }
+#endif
+};
+
+// The applied gain glides toward the envelope's gain and scales the input;
+// while saturation may run, the warmth low-pass follows (resting where the
+// amount is at its floor).
+template <std::size_t NumMain>
+struct GlideRun
+{
+    const float* envelopeGain = nullptr;
+    const float* amount = nullptr;
+    const float* dry[NumMain]{};
+    float* wet[NumMain]{};
+    float* warmed[NumMain]{};
+    float gain = 1.0f;
+    float warmth[NumMain]{};
+    bool withWarmth = false;
+
+    void step (int i) noexcept
+    {
+        gain += (envelopeGain[i] - gain) * gainGlidePerSample;
+        if (withWarmth)
+        {
+            const float a = amount[i];
+            const bool active = a > saturationOnAbove;
+            for (std::size_t ch = 0; ch < NumMain; ++ch)
+            {
+                const float y = gain * dry[ch][i];
+                const float updated = warmth[ch] + (y - warmth[ch]) * 0.08f;
+                warmth[ch] = active ? updated : warmth[ch];
+                wet[ch][i] = y;
+                warmed[ch][i] = y + (warmth[ch] - y) * 0.1f * a;
+            }
+        }
+        else
+        {
+            for (std::size_t ch = 0; ch < NumMain; ++ch)
+                wet[ch][i] = gain * dry[ch][i];
+        }
+    }
+};
+
+// Loudness tracking of the saturation: the mean squares before and after it.
+template <std::size_t NumMain>
+struct PowerRun
+{
+    const float* amount = nullptr;
+    const float* signal[NumMain]{};
+    const float* saturated[NumMain]{};
+    float* inPlusFloor[NumMain]{};
+    float* outPlusFloor[NumMain]{};
+    float inPower[NumMain]{}, outPower[NumMain]{};
+    float coefficient = 0.0f;
+
+    void step (int i) noexcept
+    {
+        const bool active = amount[i] > saturationOnAbove;
+        for (std::size_t ch = 0; ch < NumMain; ++ch)
+        {
+            const float y = signal[ch][i];
+            const float sat = saturated[ch][i];
+            const float in = inPower[ch] + (y * y - inPower[ch]) * coefficient;
+            const float out = outPower[ch] + (sat * sat - outPower[ch]) * coefficient;
+            inPower[ch] = active ? in : inPower[ch];
+            outPower[ch] = active ? out : outPower[ch];
+            inPlusFloor[ch][i] = inPower[ch] + 1.0e-7f;
+            outPlusFloor[ch][i] = outPower[ch] + 1.0e-7f;
+        }
+    }
+};
+
+// The compensation ramp: each channel in turn retargets it (restarting the
+// ramp from where it stands), then it advances once per sample.
+template <std::size_t NumMain>
+struct CompensationRun
+{
+    const float* amount = nullptr;
+    const float* ratio[NumMain]{};
+    const float* saturated[NumMain]{};
+    float* signal[NumMain]{};
+    juce::SmoothedValue<float> ramp;
+
+    void step (int i) noexcept
+    {
+        if (amount[i] > saturationOnAbove)
+        {
+            for (std::size_t ch = 0; ch < NumMain; ++ch)
+            {
+                ramp.setTargetValue (ratio[ch][i]);
+                signal[ch][i] = saturated[ch][i] * ramp.getCurrentValue();
+            }
+        }
+
+        ramp.getNextValue();
+    }
+};
+
+struct NoRun
+{
+    void step (int) noexcept {}
+};
+
+template <typename... Runs>
+void runTogether (int n, Runs&... runs) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        (runs.step (i), ...);
+}
+
+template <typename Run>
+void runFrom (int start, int n, Run& run) noexcept
+{
+    for (int i = start; i < n; ++i)
+        run.step (i);
+}
+
+// Independent recursions in one loop, so that their chains overlap in the
+// core; a run of length 0 takes no part. The state lives in locals meanwhile,
+// out of reach of the stores to the arrays.
+template <typename A, typename B, typename C>
+void runSideBySide (A& a, int na, B& b, int nb, C& c, int nc) noexcept
+{
+    auto la = a;
+    auto lb = b;
+    auto lc = c;
+    int common = 0;
+    if (na > 0 && nb > 0 && nc > 0)
+        runTogether (common = std::min ({na, nb, nc}), la, lb, lc);
+    else if (na > 0 && nb > 0)
+        runTogether (common = std::min (na, nb), la, lb);
+    else if (na > 0 && nc > 0)
+        runTogether (common = std::min (na, nc), la, lc);
+    else if (nb > 0 && nc > 0)
+        runTogether (common = std::min (nb, nc), lb, lc);
+
+    runFrom (common, na, la);
+    runFrom (common, nb, lb);
+    runFrom (common, nc, lc);
+    a = la;
+    b = lb;
+    c = lc;
+}
+
+// Detector input and, but for the fixed-cutoff filter, the detector peak.
+template <std::size_t NumDetector, std::size_t NumMain>
+void startDetector (SubBlock<NumDetector, NumMain>& b, const ChunkChannels& io, const BlockSettings& s, LoopState& st) noexcept
 {
     namespace fm = QuiroFastMath;
+    const int n = b.n;
     const float fs = s.sampleRate;
 
-    // Detector input: the host's channels, or a cleaned copy when this chunk
-    // holds broken side-chain samples or the bus has no channels.
-    alignas (16) float detectorCopy[NumDetector][subBlockCapacity];
-    const float* detector[NumDetector];
+    // The host's channels, or a cleaned copy when this chunk holds broken
+    // side-chain samples or the bus has no channels.
+    auto& detector = b.detector;
     for (std::size_t ch = 0; ch < NumDetector; ++ch)
     {
         if (static_cast<int> (ch) >= io.numDetector)
         {
-            std::fill (detectorCopy[ch], detectorCopy[ch] + n, 0.0f);
-            detector[ch] = detectorCopy[ch];
+            std::fill (b.detectorCopy[ch], b.detectorCopy[ch] + n, 0.0f);
+            detector[ch] = b.detectorCopy[ch];
         }
         else if (io.detectorHasBrokenSamples)
         {
-            std::copy (io.detector[ch] + offset, io.detector[ch] + offset + n, detectorCopy[ch]);
-            replaceBrokenSamplesWithZero (detectorCopy[ch], n);
-            detector[ch] = detectorCopy[ch];
+            std::copy (io.detector[ch] + b.offset, io.detector[ch] + b.offset + n, b.detectorCopy[ch]);
+            replaceBrokenSamplesWithZero (b.detectorCopy[ch], n);
+            detector[ch] = b.detectorCopy[ch];
         }
         else
         {
-            detector[ch] = io.detector[ch] + offset;
+            detector[ch] = io.detector[ch] + b.offset;
         }
     }
 
-    // 1. Detector peak, optionally high-passed.
-    alignas (16) float peak[subBlockCapacity];
-    float lowpass[NumDetector];
-    std::copy (st.detector, st.detector + NumDetector, lowpass);
-
+    b.highpassRuns = false;
+    float* peak = b.peak;
     if (st.cutoff.isSmoothing())
     {
-        alignas (16) float cutoffHz[subBlockCapacity], coefficient[subBlockCapacity];
+        float lowpass[NumDetector];
+        std::copy (st.detector, st.detector + NumDetector, lowpass);
+        alignas (32) float cutoffHz[subBlockCapacity], coefficient[subBlockCapacity];
         fillFromRamp (st.cutoff, cutoffHz, n);
         for (int i = 0; i < n; ++i)
             coefficient[i] = 1.0f - fm::exp (-juce::MathConstants<float>::twoPi * cutoffHz[i] / fs);
@@ -152,28 +345,11 @@ void processSubBlock (const ChunkChannels& io, int offset, int n, const BlockSet
             }
             peak[i] = p;
         }
+        std::copy (lowpass, lowpass + NumDetector, st.detector);
     }
     else if (st.cutoff.getCurrentValue() > detectorHighpassOnAboveHz)
     {
-        // The recursion per sample, the magnitudes and the peak over the
-        // channels in a vectorised pass afterwards.
-        const float coefficient = 1.0f - fm::exp (-juce::MathConstants<float>::twoPi * st.cutoff.getCurrentValue() / fs);
-        alignas (16) float highpassed[NumDetector][subBlockCapacity];
-        for (int i = 0; i < n; ++i)
-        {
-            for (std::size_t ch = 0; ch < NumDetector; ++ch)
-            {
-                const float e = detector[ch][i];
-                lowpass[ch] += (e - lowpass[ch]) * coefficient;
-                highpassed[ch][i] = e - lowpass[ch];
-            }
-        }
-
-        for (int i = 0; i < n; ++i)
-            peak[i] = std::abs (highpassed[0][i]);
-        for (std::size_t ch = 1; ch < NumDetector; ++ch)
-            for (int i = 0; i < n; ++i)
-                peak[i] = std::max (peak[i], std::abs (highpassed[ch][i]));
+        b.highpassRuns = true; // beside the other recursions, then finishDetector
     }
     else
     {
@@ -185,146 +361,219 @@ void processSubBlock (const ChunkChannels& io, int offset, int n, const BlockSet
 
         // Tracks the input so that switching the filter on starts without a jump.
         for (std::size_t ch = 0; ch < NumDetector; ++ch)
-            lowpass[ch] = detector[ch][n - 1];
+            st.detector[ch] = detector[ch][n - 1];
+    }
+}
+
+template <std::size_t NumDetector, std::size_t NumMain>
+HighpassRun<NumDetector> makeHighpassRun (SubBlock<NumDetector, NumMain>& b, const BlockSettings& s, const LoopState& st) noexcept
+{
+    HighpassRun<NumDetector> run;
+    run.coefficient = 1.0f - QuiroFastMath::exp (-juce::MathConstants<float>::twoPi * st.cutoff.getCurrentValue() / s.sampleRate);
+    for (std::size_t ch = 0; ch < NumDetector; ++ch)
+    {
+        run.input[ch] = b.detector[ch];
+        run.output[ch] = b.highpassed[ch];
+        run.lowpass[ch] = st.detector[ch];
+    }
+    return run;
+}
+
+// The detector peak (after the filter), the level over the threshold, the
+// curve's target change and the release coefficient per sample.
+template <std::size_t NumDetector, std::size_t NumMain>
+void finishDetector (SubBlock<NumDetector, NumMain>& b, const BlockSettings& s, BlockTotals& totals) noexcept
+{
+    namespace fm = QuiroFastMath;
+    const int n = b.n;
+    const float fs = s.sampleRate;
+
+    if (b.highpassRuns)
+    {
+        for (int i = 0; i < n; ++i)
+            b.peak[i] = std::abs (b.highpassed[0][i]);
+        for (std::size_t ch = 1; ch < NumDetector; ++ch)
+            for (int i = 0; i < n; ++i)
+                b.peak[i] = std::max (b.peak[i], std::abs (b.highpassed[ch][i]));
     }
 
-    std::copy (lowpass, lowpass + NumDetector, st.detector);
-    totals.detectorPeak = std::max (totals.detectorPeak, largestNonNegative (peak, n));
+    totals.detectorPeak = std::max (totals.detectorPeak, largestNonNegative (b.peak, n));
 
-    // 2. Level over the threshold and the curve's target change.
-    alignas (16) float targetDb[subBlockCapacity], overDb[subBlockCapacity];
     const float thresholdDb = s.thresholdDb;
     for (int i = 0; i < n; ++i)
     {
-        const float p = peak[i];
+        const float p = b.peak[i];
         const float levelDb = std::max (detectorFloorDb, fm::log (p) * decibelsPerNeper);
-        overDb[i] = (p > 1.0e-30f ? levelDb : detectorFloorDb) - thresholdDb;
+        b.overDb[i] = (p > 1.0e-30f ? levelDb : detectorFloorDb) - thresholdDb;
     }
 
     const GainCurve curve = s.curve;
     if (curve.compresses)
         for (int i = 0; i < n; ++i)
-            targetDb[i] = curve.reductionDb (overDb[i]);
+            b.targetDb[i] = curve.reductionDb (b.overDb[i]);
     else
         for (int i = 0; i < n; ++i)
-            targetDb[i] = curve.liftDb (overDb[i]);
+            b.targetDb[i] = curve.liftDb (b.overDb[i]);
 
-    // 3. Release coefficient per sample: auto release follows the distance from the threshold.
-    alignas (16) float releaseCoefficient[subBlockCapacity];
+    // Auto release follows the distance from the threshold.
     if (s.autoRelease)
     {
         for (int i = 0; i < n; ++i)
         {
-            const float stretch = std::min (1.0f, std::abs (overDb[i]) / 24.0f);
+            const float stretch = std::min (1.0f, std::abs (b.overDb[i]) / 24.0f);
             const float timeMs = std::max ((s.autoReleaseShortestMs + s.autoReleaseSpanMs * stretch) * s.releaseScale, minTimeMs);
-            releaseCoefficient[i] = fm::exp (-1.0f / (fs * timeMs * 0.001f));
+            b.releaseCoefficient[i] = fm::exp (-1.0f / (fs * timeMs * 0.001f));
         }
     }
     else
     {
-        std::fill (releaseCoefficient, releaseCoefficient + n, s.releaseCoefficient);
+        std::fill (b.releaseCoefficient, b.releaseCoefficient + n, s.releaseCoefficient);
     }
 
-    // 4. Envelope, then the applied gain gliding toward the envelope's gain.
-    // The envelope stays within -12..24 dB, so the silence cut-off of the
-    // decibel-to-gain conversion never applies.
-    alignas (16) float envelopeDb[subBlockCapacity];
+    const float attack = s.attackCoefficient;
+    for (int i = 0; i < n; ++i)
     {
-        alignas (16) float attackTerm[subBlockCapacity], releaseTerm[subBlockCapacity];
-        const float attack = s.attackCoefficient;
-        for (int i = 0; i < n; ++i)
-        {
-            attackTerm[i] = (1.0f - attack) * targetDb[i];
-            releaseTerm[i] = (1.0f - releaseCoefficient[i]) * targetDb[i];
-        }
-        st.envelopeDb = followEnvelope (targetDb, attack, attackTerm, releaseCoefficient, releaseTerm, st.envelopeDb, envelopeDb, n);
+        b.attackTerm[i] = (1.0f - attack) * b.targetDb[i];
+        b.releaseTerm[i] = (1.0f - b.releaseCoefficient[i]) * b.targetDb[i];
     }
+}
 
-    alignas (16) float envelopeGain[subBlockCapacity];
+template <std::size_t NumDetector, std::size_t NumMain>
+EnvelopeRun makeEnvelopeRun (SubBlock<NumDetector, NumMain>& b, const BlockSettings& s, const LoopState& st) noexcept
+{
+    EnvelopeRun run;
+    run.target = b.targetDb;
+    run.attackTerm = b.attackTerm;
+    run.release = b.releaseCoefficient;
+    run.releaseTerm = b.releaseTerm;
+    run.output = b.envelopeDb;
+    run.start (s.attackCoefficient, st.envelopeDb);
+    return run;
+}
+
+// The envelope's gain and the ramps' values for the sub-block. The envelope
+// stays within -12..24 dB, so the silence cut-off of the decibel-to-gain
+// conversion never applies.
+template <std::size_t NumDetector, std::size_t NumMain>
+void finishEnvelope (SubBlock<NumDetector, NumMain>& b, LoopState& st, BlockTotals& totals) noexcept
+{
+    const int n = b.n;
     {
         // A lift counts as no reduction.
-        alignas (16) float reductionDb[subBlockCapacity];
+        alignas (32) float reductionDb[subBlockCapacity];
         for (int i = 0; i < n; ++i)
-            reductionDb[i] = std::max (envelopeDb[i], 0.0f);
+            reductionDb[i] = std::max (b.envelopeDb[i], 0.0f);
         totals.maxReductionDb = std::max (totals.maxReductionDb, largestNonNegative (reductionDb, n));
-
-        for (int i = 0; i < n; ++i)
-            envelopeGain[i] = fm::expInRange (-envelopeDb[i] * nepersPerDecibel);
     }
 
-    // 5. Ramps.
-    alignas (16) float mix[subBlockCapacity], outGain[subBlockCapacity], amount[subBlockCapacity];
-    fillFromRamp (st.mix, mix, n);
-    fillFromRamp (st.gain, outGain, n);
-    const bool saturationMayRun = st.amount.isSmoothing() || st.amount.getCurrentValue() > saturationOnAbove;
+    for (int i = 0; i < n; ++i)
+        b.envelopeGain[i] = QuiroFastMath::expInRange (-b.envelopeDb[i] * nepersPerDecibel);
+
+    fillFromRamp (st.mix, b.mix, n);
+    fillFromRamp (st.gain, b.outGain, n);
+    b.saturationMayRun = st.amount.isSmoothing() || st.amount.getCurrentValue() > saturationOnAbove;
+    auto ramp = st.amount;
+    for (int i = 0; i < n; ++i)
     {
-        auto ramp = st.amount;
-        for (int i = 0; i < n; ++i)
-        {
-            amount[i] = ramp.getCurrentValue();
-            ramp.getNextValue();
-        }
-        st.amount = ramp;
+        b.amount[i] = ramp.getCurrentValue();
+        ramp.getNextValue();
     }
+    st.amount = ramp;
+}
 
-    // 6. The applied gain glides toward the envelope's gain and scales the
-    // input; while saturation may run, the warmth low-pass follows in the
-    // same loop so that the two recursions overlap. Where the amount is at
-    // its floor the low-pass rests.
-    const float* dry[NumMain];
+template <std::size_t NumDetector, std::size_t NumMain>
+GlideRun<NumMain> makeGlideRun (SubBlock<NumDetector, NumMain>& b, const ChunkChannels& io, const LoopState& st) noexcept
+{
+    GlideRun<NumMain> run;
+    run.envelopeGain = b.envelopeGain;
+    run.amount = b.amount;
+    run.gain = st.applied;
+    run.withWarmth = b.saturationMayRun;
     for (std::size_t ch = 0; ch < NumMain; ++ch)
-        dry[ch] = io.dry[ch] + offset;
-
-    alignas (16) float wet[NumMain][subBlockCapacity], warmed[NumMain][subBlockCapacity];
     {
-        float gain = st.applied;
-        if (saturationMayRun)
-        {
-            float warmth[NumMain];
-            std::copy (st.warmth, st.warmth + NumMain, warmth);
-            for (int i = 0; i < n; ++i)
-            {
-                gain += (envelopeGain[i] - gain) * gainGlidePerSample;
-                const float a = amount[i];
-                const bool active = a > saturationOnAbove;
-                for (std::size_t ch = 0; ch < NumMain; ++ch)
-                {
-                    const float y = gain * dry[ch][i];
-                    const float updated = warmth[ch] + (y - warmth[ch]) * 0.08f;
-                    warmth[ch] = active ? updated : warmth[ch];
-                    wet[ch][i] = y;
-                    warmed[ch][i] = y + (warmth[ch] - y) * 0.1f * a;
-                }
-            }
-            std::copy (warmth, warmth + NumMain, st.warmth);
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                gain += (envelopeGain[i] - gain) * gainGlidePerSample;
-                for (std::size_t ch = 0; ch < NumMain; ++ch)
-                    wet[ch][i] = gain * dry[ch][i];
-            }
-        }
-        st.applied = gain;
+        run.dry[ch] = io.dry[ch] + b.offset;
+        run.wet[ch] = b.wet[ch];
+        run.warmed[ch] = b.warmed[ch];
+        run.warmth[ch] = st.warmth[ch];
     }
+    return run;
+}
 
-    if (saturationMayRun)
-        saturate<NumMain> (wet, warmed, amount, n, s, st);
-    else if (st.compensation.isSmoothing())
-        st.compensation.skip (n);
+template <std::size_t NumDetector, std::size_t NumMain>
+void shape (SubBlock<NumDetector, NumMain>& b) noexcept
+{
+    for (std::size_t ch = 0; ch < NumMain; ++ch)
+    {
+        for (int i = 0; i < b.n; ++i)
+        {
+            const float a = b.amount[i];
+            const float v = b.warmed[ch][i];
+            const float drive = 1.0f + 1.1f * a;
+            const float shaped = QuiroFastMath::tanh (drive * v) / drive;
+            b.saturated[ch][i] = v + (shaped - v) * 0.28f * a;
+        }
+    }
+}
 
+template <std::size_t NumDetector, std::size_t NumMain>
+PowerRun<NumMain> makePowerRun (SubBlock<NumDetector, NumMain>& b, const BlockSettings& s, const LoopState& st) noexcept
+{
+    PowerRun<NumMain> run;
+    run.amount = b.amount;
+    run.coefficient = s.powerCoefficient;
+    for (std::size_t ch = 0; ch < NumMain; ++ch)
+    {
+        run.signal[ch] = b.wet[ch];
+        run.saturated[ch] = b.saturated[ch];
+        run.inPlusFloor[ch] = b.inPlusFloor[ch];
+        run.outPlusFloor[ch] = b.outPlusFloor[ch];
+        run.inPower[ch] = st.inPower[ch];
+        run.outPower[ch] = st.outPower[ch];
+    }
+    return run;
+}
+
+// The compensation each channel asks for.
+template <std::size_t NumDetector, std::size_t NumMain>
+void compensationRatios (SubBlock<NumDetector, NumMain>& b, const BlockSettings& s) noexcept
+{
+    const float lowest = s.compensationMin, highest = s.compensationMax;
+    for (std::size_t ch = 0; ch < NumMain; ++ch)
+        for (int i = 0; i < b.n; ++i)
+            b.ratio[ch][i] = std::min (std::max (std::sqrt (b.inPlusFloor[ch][i] / b.outPlusFloor[ch][i]), lowest), highest);
+}
+
+template <std::size_t NumDetector, std::size_t NumMain>
+CompensationRun<NumMain> makeCompensationRun (SubBlock<NumDetector, NumMain>& b, const LoopState& st) noexcept
+{
+    CompensationRun<NumMain> run;
+    run.amount = b.amount;
+    run.ramp = st.compensation;
+    for (std::size_t ch = 0; ch < NumMain; ++ch)
+    {
+        run.ratio[ch] = b.ratio[ch];
+        run.saturated[ch] = b.saturated[ch];
+        run.signal[ch] = b.wet[ch];
+    }
+    return run;
+}
+
+// Dry/wet mix, output gain and limit into the host's channels, and the totals.
+template <std::size_t NumDetector, std::size_t NumMain>
+void writeOutput (const SubBlock<NumDetector, NumMain>& b, const ChunkChannels& io, const BlockSettings& s, BlockTotals& totals) noexcept
+{
+    const int n = b.n;
     const float limitLow = s.limitLow, limitHigh = s.limitHigh;
     for (std::size_t ch = 0; ch < NumMain; ++ch)
     {
-        float* host = io.out[ch] + offset;
-        alignas (16) float out[subBlockCapacity];
+        const float* dry = io.dry[ch] + b.offset;
+        float* host = io.out[ch] + b.offset;
+        alignas (32) float out[subBlockCapacity];
 
         for (int i = 0; i < n; ++i)
         {
-            const float m = mix[i];
-            const float y = ((1.0f - m) * dry[ch][i] + m * wet[ch][i]) * outGain[i];
+            const float m = b.mix[i];
+            const float y = ((1.0f - m) * dry[i] + m * b.wet[ch][i]) * b.outGain[i];
             out[i] = std::min (std::max (y, limitLow), limitHigh);
         }
 
@@ -336,84 +585,103 @@ void processSubBlock (const ChunkChannels& io, int offset, int n, const BlockSet
         std::copy (out, out + n, host);
 
         totals.outputPeak = std::max (totals.outputPeak, largestMagnitude (out, n));
-        totals.inputSumOfSquares += sumOfSquares (dry[ch], n);
+        totals.inputSumOfSquares += sumOfSquares (dry, n);
         totals.outputSumOfSquares += sumOfSquares (out, n);
     }
 }
 
-// The saturation stage over a sub-block, in place on the gained signal.
-template <std::size_t NumMain>
-void saturate (float (&signal)[NumMain][subBlockCapacity], const float (&warmed)[NumMain][subBlockCapacity], const float* amount, int n, const BlockSettings& s, LoopState& st) noexcept
+// The chunk as a pipeline over sub-blocks: at each step the newest sub-block
+// runs the detector and envelope stages, the one before it the gain and
+// saturation stages, the one before that the compensation and output. The
+// recursions of the three stand side by side in one loop, so that the core
+// overlaps their chains. Every sample sees the same arithmetic in the same
+// order as in a plain loop over the chunk.
+template <std::size_t NumDetector, std::size_t NumMain>
+void processPipelined (const ChunkChannels& io, int numSamples, const BlockSettings& s, LoopState& st, BlockTotals& totals) noexcept
 {
-    namespace fm = QuiroFastMath;
+    using Block = SubBlock<NumDetector, NumMain>;
+    constexpr int stages = 3;
+    constexpr int size = static_cast<int> (subBlockCapacity);
+    Block blocks[stages];
 
-    alignas (16) float saturated[NumMain][subBlockCapacity];
-    for (std::size_t ch = 0; ch < NumMain; ++ch)
+    const int numBlocks = (numSamples + size - 1) / size;
+    for (int step = 0; step < numBlocks + stages - 1; ++step)
     {
-        for (int i = 0; i < n; ++i)
+        Block* front = step < numBlocks ? &blocks[step % stages] : nullptr;
+        Block* middle = step >= 1 && step - 1 < numBlocks ? &blocks[(step - 1) % stages] : nullptr;
+        Block* back = step >= 2 && step - 2 < numBlocks ? &blocks[(step - 2) % stages] : nullptr;
+
+        if (front != nullptr)
         {
-            const float a = amount[i];
-            const float v = warmed[ch][i];
-            const float drive = 1.0f + 1.1f * a;
-            const float shaped = fm::tanh (drive * v) / drive;
-            saturated[ch][i] = v + (shaped - v) * 0.28f * a;
+            front->offset = step * size;
+            front->n = std::min (size, numSamples - front->offset);
+            startDetector (*front, io, s, st);
         }
-    }
 
-    // Loudness tracking: the two mean squares per channel, then (vectorised)
-    // the compensation each channel asks for.
-    alignas (16) float ratio[NumMain][subBlockCapacity];
-    {
-        alignas (16) float inPlusFloor[NumMain][subBlockCapacity], outPlusFloor[NumMain][subBlockCapacity];
-        float inPower[NumMain], outPower[NumMain];
-        std::copy (st.inPower, st.inPower + NumMain, inPower);
-        std::copy (st.outPower, st.outPower + NumMain, outPower);
-        const float k = s.powerCoefficient;
-
-        for (int i = 0; i < n; ++i)
+        // Detector filter, gain glide and compensation ramp.
         {
-            const bool active = amount[i] > saturationOnAbove;
-            for (std::size_t ch = 0; ch < NumMain; ++ch)
+            HighpassRun<NumDetector> highpass;
+            GlideRun<NumMain> glide;
+            CompensationRun<NumMain> compensation;
+            const bool highpassRuns = front != nullptr && front->highpassRuns;
+            const bool compensationRuns = back != nullptr && back->saturationMayRun;
+            if (highpassRuns)
+                highpass = makeHighpassRun (*front, s, st);
+            if (middle != nullptr)
+                glide = makeGlideRun (*middle, io, st);
+            if (compensationRuns)
+                compensation = makeCompensationRun (*back, st);
+            else if (back != nullptr && st.compensation.isSmoothing())
+                st.compensation.skip (back->n);
+
+            runSideBySide (highpass, highpassRuns ? front->n : 0, glide, middle != nullptr ? middle->n : 0, compensation, compensationRuns ? back->n : 0);
+
+            if (highpassRuns)
+                std::copy (highpass.lowpass, highpass.lowpass + NumDetector, st.detector);
+            if (middle != nullptr)
             {
-                const float y = signal[ch][i];
-                const float sat = saturated[ch][i];
-                const float in = inPower[ch] + (y * y - inPower[ch]) * k;
-                const float out = outPower[ch] + (sat * sat - outPower[ch]) * k;
-                inPower[ch] = active ? in : inPower[ch];
-                outPower[ch] = active ? out : outPower[ch];
-                inPlusFloor[ch][i] = inPower[ch] + 1.0e-7f;
-                outPlusFloor[ch][i] = outPower[ch] + 1.0e-7f;
+                st.applied = glide.gain;
+                if (glide.withWarmth)
+                    std::copy (glide.warmth, glide.warmth + NumMain, st.warmth);
+            }
+            if (compensationRuns)
+                st.compensation = compensation.ramp;
+        }
+
+        if (front != nullptr)
+            finishDetector (*front, s, totals);
+        if (middle != nullptr && middle->saturationMayRun)
+            shape (*middle);
+        if (back != nullptr)
+            writeOutput (*back, io, s, totals);
+
+        // Envelope and loudness tracking.
+        {
+            EnvelopeRun envelope;
+            PowerRun<NumMain> power;
+            NoRun none;
+            const bool powerRuns = middle != nullptr && middle->saturationMayRun;
+            if (front != nullptr)
+                envelope = makeEnvelopeRun (*front, s, st);
+            if (powerRuns)
+                power = makePowerRun (*middle, s, st);
+
+            runSideBySide (envelope, front != nullptr ? front->n : 0, power, powerRuns ? middle->n : 0, none, 0);
+
+            if (front != nullptr)
+                st.envelopeDb = envelope.last();
+            if (powerRuns)
+            {
+                std::copy (power.inPower, power.inPower + NumMain, st.inPower);
+                std::copy (power.outPower, power.outPower + NumMain, st.outPower);
             }
         }
 
-        std::copy (inPower, inPower + NumMain, st.inPower);
-        std::copy (outPower, outPower + NumMain, st.outPower);
-
-        const float lowest = s.compensationMin, highest = s.compensationMax;
-        for (std::size_t ch = 0; ch < NumMain; ++ch)
-            for (int i = 0; i < n; ++i)
-                ratio[ch][i] = std::min (std::max (std::sqrt (inPlusFloor[ch][i] / outPlusFloor[ch][i]), lowest), highest);
+        if (front != nullptr)
+            finishEnvelope (*front, st, totals);
+        if (middle != nullptr && middle->saturationMayRun)
+            compensationRatios (*middle, s);
     }
-
-    // The compensation ramp: each channel in turn retargets it (restarting the
-    // ramp from where it stands), then it advances once per sample.
-    auto ramp = st.compensation;
-
-    for (int i = 0; i < n; ++i)
-    {
-        if (amount[i] > saturationOnAbove)
-        {
-            for (std::size_t ch = 0; ch < NumMain; ++ch)
-            {
-                ramp.setTargetValue (ratio[ch][i]);
-                signal[ch][i] = saturated[ch][i] * ramp.getCurrentValue();
-            }
-        }
-
-        ramp.getNextValue();
-    }
-
-    st.compensation = ramp;
 }
 } // namespace
 
@@ -422,13 +690,8 @@ void processChunk (const ChunkChannels& io, int numSamples, const BlockSettings&
     const bool stereoDetector = io.numDetector > 1;
     const bool stereoMain = io.numMain > 1;
 
-    constexpr int subBlockSize = static_cast<int> (subBlockCapacity);
-    for (int offset = 0; offset < numSamples; offset += subBlockSize)
-    {
-        const int n = std::min (subBlockSize, numSamples - offset);
-        if (stereoDetector)
-            stereoMain ? processSubBlock<2, 2> (io, offset, n, s, state, totals) : processSubBlock<2, 1> (io, offset, n, s, state, totals);
-        else
-            stereoMain ? processSubBlock<1, 2> (io, offset, n, s, state, totals) : processSubBlock<1, 1> (io, offset, n, s, state, totals);
-    }
+    if (stereoDetector)
+        stereoMain ? processPipelined<2, 2> (io, numSamples, s, state, totals) : processPipelined<2, 1> (io, numSamples, s, state, totals);
+    else
+        stereoMain ? processPipelined<1, 2> (io, numSamples, s, state, totals) : processPipelined<1, 1> (io, numSamples, s, state, totals);
 }
