@@ -34,18 +34,23 @@ float largestMagnitude (const float* values, int numSamples) noexcept
     return result;
 }
 
-// Sum of squares of a sub-block: four float lanes (the compiler
-// vectorises them), widened to double for the block total.
+// Sum of squares of a sub-block: sixteen float lanes, so that the
+// compiler's vectors carry independent sums, widened to double for the
+// block total.
 double sumOfSquares (const float* samples, int numSamples) noexcept
 {
-    float lanes[4] = {};
+    constexpr int numLanes = 16;
+    float lanes[numLanes] = {};
     int i = 0;
-    for (; i + 3 < numSamples; i += 4)
-        for (int k = 0; k < 4; ++k)
+    for (; i + numLanes <= numSamples; i += numLanes)
+        for (int k = 0; k < numLanes; ++k)
             lanes[k] += samples[i + k] * samples[i + k];
     for (; i < numSamples; ++i)
         lanes[0] += samples[i] * samples[i];
-    return static_cast<double> ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3]));
+    for (int width = numLanes / 2; width > 0; width /= 2)
+        for (int k = 0; k < width; ++k)
+            lanes[k] += lanes[k + width];
+    return static_cast<double> (lanes[0]);
 }
 
 // The ramp's next values, as getNextValue would give them one by one.
@@ -77,8 +82,9 @@ struct SubBlock
     alignas (32) float releaseCoefficient[subBlockCapacity], attackTerm[subBlockCapacity], releaseTerm[subBlockCapacity];
     alignas (32) float envelopeDb[subBlockCapacity], envelopeGain[subBlockCapacity];
     alignas (32) float mix[subBlockCapacity], outGain[subBlockCapacity], amount[subBlockCapacity];
-    alignas (32) float wet[NumMain][subBlockCapacity], warmed[NumMain][subBlockCapacity], saturated[NumMain][subBlockCapacity];
-    alignas (32) float inPlusFloor[NumMain][subBlockCapacity], outPlusFloor[NumMain][subBlockCapacity], ratio[NumMain][subBlockCapacity];
+    alignas (32) float wet[NumMain][subBlockCapacity], warmth[NumMain][subBlockCapacity], saturated[NumMain][subBlockCapacity];
+    alignas (32) float inPower[NumMain][subBlockCapacity], outPower[NumMain][subBlockCapacity], ratio[NumMain][subBlockCapacity];
+    alignas (32) float compensationGain[subBlockCapacity];
 };
 
 // The recursions, one sample per step. Each keeps its state in members so
@@ -120,7 +126,10 @@ struct EnvelopeRun
         envelope = _mm_set_ss (envelopeDb);
     }
 
-    float last() const noexcept { return _mm_cvtss_f32 (envelope); }
+    float last() const noexcept
+    {
+        return _mm_cvtss_f32 (envelope);
+    }
 
     void step (int i) noexcept
     {
@@ -140,7 +149,10 @@ struct EnvelopeRun
         envelope = envelopeDb;
     }
 
-    float last() const noexcept { return envelope; }
+    float last() const noexcept
+    {
+        return envelope;
+    }
 
     void step (int i) noexcept
     {
@@ -162,7 +174,7 @@ struct GlideRun
     const float* amount = nullptr;
     const float* dry[NumMain]{};
     float* wet[NumMain]{};
-    float* warmed[NumMain]{};
+    float* lowpassed[NumMain]{};
     float gain = 1.0f;
     float warmth[NumMain]{};
     bool withWarmth = false;
@@ -180,7 +192,7 @@ struct GlideRun
                 const float updated = warmth[ch] + (y - warmth[ch]) * 0.08f;
                 warmth[ch] = active ? updated : warmth[ch];
                 wet[ch][i] = y;
-                warmed[ch][i] = y + (warmth[ch] - y) * 0.1f * a;
+                lowpassed[ch][i] = warmth[ch];
             }
         }
         else
@@ -198,8 +210,8 @@ struct PowerRun
     const float* amount = nullptr;
     const float* signal[NumMain]{};
     const float* saturated[NumMain]{};
-    float* inPlusFloor[NumMain]{};
-    float* outPlusFloor[NumMain]{};
+    float* inPowers[NumMain]{};
+    float* outPowers[NumMain]{};
     float inPower[NumMain]{}, outPower[NumMain]{};
     float coefficient = 0.0f;
 
@@ -214,8 +226,8 @@ struct PowerRun
             const float out = outPower[ch] + (sat * sat - outPower[ch]) * coefficient;
             inPower[ch] = active ? in : inPower[ch];
             outPower[ch] = active ? out : outPower[ch];
-            inPlusFloor[ch][i] = inPower[ch] + 1.0e-7f;
-            outPlusFloor[ch][i] = outPower[ch] + 1.0e-7f;
+            inPowers[ch][i] = inPower[ch];
+            outPowers[ch][i] = outPower[ch];
         }
     }
 };
@@ -227,8 +239,7 @@ struct CompensationRun
 {
     const float* amount = nullptr;
     const float* ratio[NumMain]{};
-    const float* saturated[NumMain]{};
-    float* signal[NumMain]{};
+    float* gain = nullptr; // the ramp's value where the amount is above its floor
     juce::SmoothedValue<float> ramp;
 
     void step (int i) noexcept
@@ -236,10 +247,8 @@ struct CompensationRun
         if (amount[i] > saturationOnAbove)
         {
             for (std::size_t ch = 0; ch < NumMain; ++ch)
-            {
                 ramp.setTargetValue (ratio[ch][i]);
-                signal[ch][i] = saturated[ch][i] * ramp.getCurrentValue();
-            }
+            gain[i] = ramp.getCurrentValue();
         }
 
         ramp.getNextValue();
@@ -493,7 +502,7 @@ GlideRun<NumMain> makeGlideRun (SubBlock<NumDetector, NumMain>& b, const ChunkCh
     {
         run.dry[ch] = io.dry[ch] + b.offset;
         run.wet[ch] = b.wet[ch];
-        run.warmed[ch] = b.warmed[ch];
+        run.lowpassed[ch] = b.warmth[ch];
         run.warmth[ch] = st.warmth[ch];
     }
     return run;
@@ -507,7 +516,8 @@ void shape (SubBlock<NumDetector, NumMain>& b) noexcept
         for (int i = 0; i < b.n; ++i)
         {
             const float a = b.amount[i];
-            const float v = b.warmed[ch][i];
+            const float y = b.wet[ch][i];
+            const float v = y + (b.warmth[ch][i] - y) * 0.1f * a;
             const float drive = 1.0f + 1.1f * a;
             const float shaped = QuiroFastMath::tanh (drive * v) / drive;
             b.saturated[ch][i] = v + (shaped - v) * 0.28f * a;
@@ -525,8 +535,8 @@ PowerRun<NumMain> makePowerRun (SubBlock<NumDetector, NumMain>& b, const BlockSe
     {
         run.signal[ch] = b.wet[ch];
         run.saturated[ch] = b.saturated[ch];
-        run.inPlusFloor[ch] = b.inPlusFloor[ch];
-        run.outPlusFloor[ch] = b.outPlusFloor[ch];
+        run.inPowers[ch] = b.inPower[ch];
+        run.outPowers[ch] = b.outPower[ch];
         run.inPower[ch] = st.inPower[ch];
         run.outPower[ch] = st.outPower[ch];
     }
@@ -540,7 +550,7 @@ void compensationRatios (SubBlock<NumDetector, NumMain>& b, const BlockSettings&
     const float lowest = s.compensationMin, highest = s.compensationMax;
     for (std::size_t ch = 0; ch < NumMain; ++ch)
         for (int i = 0; i < b.n; ++i)
-            b.ratio[ch][i] = std::min (std::max (std::sqrt (b.inPlusFloor[ch][i] / b.outPlusFloor[ch][i]), lowest), highest);
+            b.ratio[ch][i] = std::min (std::max (std::sqrt ((b.inPower[ch][i] + 1.0e-7f) / (b.outPower[ch][i] + 1.0e-7f)), lowest), highest);
 }
 
 template <std::size_t NumDetector, std::size_t NumMain>
@@ -549,13 +559,19 @@ CompensationRun<NumMain> makeCompensationRun (SubBlock<NumDetector, NumMain>& b,
     CompensationRun<NumMain> run;
     run.amount = b.amount;
     run.ramp = st.compensation;
+    run.gain = b.compensationGain;
     for (std::size_t ch = 0; ch < NumMain; ++ch)
-    {
         run.ratio[ch] = b.ratio[ch];
-        run.saturated[ch] = b.saturated[ch];
-        run.signal[ch] = b.wet[ch];
-    }
     return run;
+}
+
+// The saturated signal times the compensation, where the amount is above its floor.
+template <std::size_t NumDetector, std::size_t NumMain>
+void compensate (SubBlock<NumDetector, NumMain>& b) noexcept
+{
+    for (std::size_t ch = 0; ch < NumMain; ++ch)
+        for (int i = 0; i < b.n; ++i)
+            b.wet[ch][i] = b.amount[i] > saturationOnAbove ? b.saturated[ch][i] * b.compensationGain[i] : b.wet[ch][i];
 }
 
 // Dry/wet mix, output gain and limit into the host's channels, and the totals.
@@ -653,7 +669,11 @@ void processPipelined (const ChunkChannels& io, int numSamples, const BlockSetti
         if (middle != nullptr && middle->saturationMayRun)
             shape (*middle);
         if (back != nullptr)
+        {
+            if (back->saturationMayRun)
+                compensate (*back);
             writeOutput (*back, io, s, totals);
+        }
 
         // Envelope and loudness tracking.
         {
