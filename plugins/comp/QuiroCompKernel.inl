@@ -109,14 +109,13 @@ struct HighpassRun
 };
 
 // Both candidates are computed and one is picked by a mask, so the choice
-// adds little to the chain from one sample to the next.
+// adds little to the chain from one sample to the next. The runs reach their
+// sub-block's arrays through one pointer, so that the loops that carry
+// several runs keep their addresses in registers.
+template <typename Block>
 struct EnvelopeRun
 {
-    const float* target = nullptr;
-    const float* attackTerm = nullptr;
-    const float* release = nullptr;
-    const float* releaseTerm = nullptr;
-    float* output = nullptr;
+    Block* b = nullptr;
 #if QUIROCOMP_SSE
     __m128 attack{}, envelope{};
 
@@ -133,12 +132,12 @@ struct EnvelopeRun
 
     void step (int i) noexcept
     {
-        const __m128 t = _mm_load_ss (target + i);
-        const __m128 attacking = _mm_add_ss (_mm_mul_ss (attack, envelope), _mm_load_ss (attackTerm + i));
-        const __m128 releasing = _mm_add_ss (_mm_mul_ss (_mm_load_ss (release + i), envelope), _mm_load_ss (releaseTerm + i));
+        const __m128 t = _mm_load_ss (b->targetDb + i);
+        const __m128 attacking = _mm_add_ss (_mm_mul_ss (attack, envelope), _mm_load_ss (b->attackTerm + i));
+        const __m128 releasing = _mm_add_ss (_mm_mul_ss (_mm_load_ss (b->releaseCoefficient + i), envelope), _mm_load_ss (b->releaseTerm + i));
         const __m128 rising = _mm_cmpgt_ss (t, envelope);
         envelope = _mm_or_ps (_mm_and_ps (rising, attacking), _mm_andnot_ps (rising, releasing));
-        _mm_store_ss (output + i, envelope);
+        _mm_store_ss (b->envelopeDb + i, envelope);
     }
 #else
     float attack = 0.0f, envelope = 0.0f;
@@ -156,10 +155,10 @@ struct EnvelopeRun
 
     void step (int i) noexcept
     {
-        const float attacking = attack * envelope + attackTerm[i];
-        const float releasing = release[i] * envelope + releaseTerm[i];
-        envelope = target[i] > envelope ? attacking : releasing;
-        output[i] = envelope;
+        const float attacking = attack * envelope + b->attackTerm[i];
+        const float releasing = b->releaseCoefficient[i] * envelope + b->releaseTerm[i];
+        envelope = b->targetDb[i] > envelope ? attacking : releasing;
+        b->envelopeDb[i] = envelope;
     }
 #endif
 };
@@ -167,88 +166,80 @@ struct EnvelopeRun
 // The applied gain glides toward the envelope's gain and scales the input;
 // while saturation may run, the warmth low-pass follows (resting where the
 // amount is at its floor).
-template <std::size_t NumMain>
+template <typename Block, std::size_t NumMain>
 struct GlideRun
 {
-    const float* envelopeGain = nullptr;
-    const float* amount = nullptr;
+    Block* b = nullptr;
     const float* dry[NumMain]{};
-    float* wet[NumMain]{};
-    float* lowpassed[NumMain]{};
     float gain = 1.0f;
     float warmth[NumMain]{};
     bool withWarmth = false;
 
     void step (int i) noexcept
     {
-        gain += (envelopeGain[i] - gain) * gainGlidePerSample;
+        gain += (b->envelopeGain[i] - gain) * gainGlidePerSample;
         if (withWarmth)
         {
-            const float a = amount[i];
+            const float a = b->amount[i];
             const bool active = a > saturationOnAbove;
             for (std::size_t ch = 0; ch < NumMain; ++ch)
             {
                 const float y = gain * dry[ch][i];
                 const float updated = warmth[ch] + (y - warmth[ch]) * 0.08f;
                 warmth[ch] = active ? updated : warmth[ch];
-                wet[ch][i] = y;
-                lowpassed[ch][i] = warmth[ch];
+                b->wet[ch][i] = y;
+                b->warmth[ch][i] = warmth[ch];
             }
         }
         else
         {
             for (std::size_t ch = 0; ch < NumMain; ++ch)
-                wet[ch][i] = gain * dry[ch][i];
+                b->wet[ch][i] = gain * dry[ch][i];
         }
     }
 };
 
 // Loudness tracking of the saturation: the mean squares before and after it.
-template <std::size_t NumMain>
+template <typename Block, std::size_t NumMain>
 struct PowerRun
 {
-    const float* amount = nullptr;
-    const float* signal[NumMain]{};
-    const float* saturated[NumMain]{};
-    float* inPowers[NumMain]{};
-    float* outPowers[NumMain]{};
+    Block* b = nullptr;
     float inPower[NumMain]{}, outPower[NumMain]{};
     float coefficient = 0.0f;
 
     void step (int i) noexcept
     {
-        const bool active = amount[i] > saturationOnAbove;
+        const bool active = b->amount[i] > saturationOnAbove;
         for (std::size_t ch = 0; ch < NumMain; ++ch)
         {
-            const float y = signal[ch][i];
-            const float sat = saturated[ch][i];
+            const float y = b->wet[ch][i];
+            const float sat = b->saturated[ch][i];
             const float in = inPower[ch] + (y * y - inPower[ch]) * coefficient;
             const float out = outPower[ch] + (sat * sat - outPower[ch]) * coefficient;
             inPower[ch] = active ? in : inPower[ch];
             outPower[ch] = active ? out : outPower[ch];
-            inPowers[ch][i] = inPower[ch];
-            outPowers[ch][i] = outPower[ch];
+            b->inPower[ch][i] = inPower[ch];
+            b->outPower[ch][i] = outPower[ch];
         }
     }
 };
 
 // The compensation ramp: each channel in turn retargets it (restarting the
 // ramp from where it stands), then it advances once per sample.
-template <std::size_t NumMain>
+template <typename Block, std::size_t NumMain>
 struct CompensationRun
 {
-    const float* amount = nullptr;
-    const float* ratio[NumMain]{};
-    float* gain = nullptr; // the ramp's value where the amount is above its floor
+    Block* b = nullptr;
     juce::SmoothedValue<float> ramp;
 
+    // Stores the ramp's value where the amount is above its floor.
     void step (int i) noexcept
     {
-        if (amount[i] > saturationOnAbove)
+        if (b->amount[i] > saturationOnAbove)
         {
             for (std::size_t ch = 0; ch < NumMain; ++ch)
-                ramp.setTargetValue (ratio[ch][i]);
-            gain[i] = ramp.getCurrentValue();
+                ramp.setTargetValue (b->ratio[ch][i]);
+            b->compensationGain[i] = ramp.getCurrentValue();
         }
 
         ramp.getNextValue();
@@ -447,15 +438,11 @@ void finishDetector (SubBlock<NumDetector, NumMain>& b, const BlockSettings& s, 
     }
 }
 
-template <std::size_t NumDetector, std::size_t NumMain>
-EnvelopeRun makeEnvelopeRun (SubBlock<NumDetector, NumMain>& b, const BlockSettings& s, const LoopState& st) noexcept
+template <typename Block>
+EnvelopeRun<Block> makeEnvelopeRun (Block& b, const BlockSettings& s, const LoopState& st) noexcept
 {
-    EnvelopeRun run;
-    run.target = b.targetDb;
-    run.attackTerm = b.attackTerm;
-    run.release = b.releaseCoefficient;
-    run.releaseTerm = b.releaseTerm;
-    run.output = b.envelopeDb;
+    EnvelopeRun<Block> run;
+    run.b = &b;
     run.start (s.attackCoefficient, st.envelopeDb);
     return run;
 }
@@ -491,18 +478,15 @@ void finishEnvelope (SubBlock<NumDetector, NumMain>& b, LoopState& st, BlockTota
 }
 
 template <std::size_t NumDetector, std::size_t NumMain>
-GlideRun<NumMain> makeGlideRun (SubBlock<NumDetector, NumMain>& b, const ChunkChannels& io, const LoopState& st) noexcept
+GlideRun<SubBlock<NumDetector, NumMain>, NumMain> makeGlideRun (SubBlock<NumDetector, NumMain>& b, const ChunkChannels& io, const LoopState& st) noexcept
 {
-    GlideRun<NumMain> run;
-    run.envelopeGain = b.envelopeGain;
-    run.amount = b.amount;
+    GlideRun<SubBlock<NumDetector, NumMain>, NumMain> run;
+    run.b = &b;
     run.gain = st.applied;
     run.withWarmth = b.saturationMayRun;
     for (std::size_t ch = 0; ch < NumMain; ++ch)
     {
         run.dry[ch] = io.dry[ch] + b.offset;
-        run.wet[ch] = b.wet[ch];
-        run.lowpassed[ch] = b.warmth[ch];
         run.warmth[ch] = st.warmth[ch];
     }
     return run;
@@ -526,17 +510,13 @@ void shape (SubBlock<NumDetector, NumMain>& b) noexcept
 }
 
 template <std::size_t NumDetector, std::size_t NumMain>
-PowerRun<NumMain> makePowerRun (SubBlock<NumDetector, NumMain>& b, const BlockSettings& s, const LoopState& st) noexcept
+PowerRun<SubBlock<NumDetector, NumMain>, NumMain> makePowerRun (SubBlock<NumDetector, NumMain>& b, const BlockSettings& s, const LoopState& st) noexcept
 {
-    PowerRun<NumMain> run;
-    run.amount = b.amount;
+    PowerRun<SubBlock<NumDetector, NumMain>, NumMain> run;
+    run.b = &b;
     run.coefficient = s.powerCoefficient;
     for (std::size_t ch = 0; ch < NumMain; ++ch)
     {
-        run.signal[ch] = b.wet[ch];
-        run.saturated[ch] = b.saturated[ch];
-        run.inPowers[ch] = b.inPower[ch];
-        run.outPowers[ch] = b.outPower[ch];
         run.inPower[ch] = st.inPower[ch];
         run.outPower[ch] = st.outPower[ch];
     }
@@ -554,14 +534,11 @@ void compensationRatios (SubBlock<NumDetector, NumMain>& b, const BlockSettings&
 }
 
 template <std::size_t NumDetector, std::size_t NumMain>
-CompensationRun<NumMain> makeCompensationRun (SubBlock<NumDetector, NumMain>& b, const LoopState& st) noexcept
+CompensationRun<SubBlock<NumDetector, NumMain>, NumMain> makeCompensationRun (SubBlock<NumDetector, NumMain>& b, const LoopState& st) noexcept
 {
-    CompensationRun<NumMain> run;
-    run.amount = b.amount;
+    CompensationRun<SubBlock<NumDetector, NumMain>, NumMain> run;
+    run.b = &b;
     run.ramp = st.compensation;
-    run.gain = b.compensationGain;
-    for (std::size_t ch = 0; ch < NumMain; ++ch)
-        run.ratio[ch] = b.ratio[ch];
     return run;
 }
 
@@ -637,8 +614,8 @@ void processPipelined (const ChunkChannels& io, int numSamples, const BlockSetti
         // Detector filter, gain glide and compensation ramp.
         {
             HighpassRun<NumDetector> highpass;
-            GlideRun<NumMain> glide;
-            CompensationRun<NumMain> compensation;
+            GlideRun<Block, NumMain> glide;
+            CompensationRun<Block, NumMain> compensation;
             const bool highpassRuns = front != nullptr && front->highpassRuns;
             const bool compensationRuns = back != nullptr && back->saturationMayRun;
             if (highpassRuns)
@@ -677,8 +654,8 @@ void processPipelined (const ChunkChannels& io, int numSamples, const BlockSetti
 
         // Envelope and loudness tracking.
         {
-            EnvelopeRun envelope;
-            PowerRun<NumMain> power;
+            EnvelopeRun<Block> envelope;
+            PowerRun<Block, NumMain> power;
             NoRun none;
             const bool powerRuns = middle != nullptr && middle->saturationMayRun;
             if (front != nullptr)
