@@ -34,24 +34,32 @@ float largestMagnitude (const float* values, int numSamples) noexcept
     return result;
 }
 
-// Sum of squares of a sub-block: sixteen float lanes, so that the
-// compiler's vectors carry independent sums, widened to double for the
-// block total.
-double sumOfSquares (const float* samples, int numSamples) noexcept
+// Sums of squares over a chunk in sixteen float lanes, so that the
+// compiler's vectors carry independent sums; they are folded and widened to
+// double once per chunk.
+struct SquareSums
 {
-    constexpr int numLanes = 16;
+    static constexpr int numLanes = 16;
     float lanes[numLanes] = {};
-    int i = 0;
-    for (; i + numLanes <= numSamples; i += numLanes)
-        for (int k = 0; k < numLanes; ++k)
-            lanes[k] += samples[i + k] * samples[i + k];
-    for (; i < numSamples; ++i)
-        lanes[0] += samples[i] * samples[i];
-    for (int width = numLanes / 2; width > 0; width /= 2)
-        for (int k = 0; k < width; ++k)
-            lanes[k] += lanes[k + width];
-    return static_cast<double> (lanes[0]);
-}
+
+    void add (const float* samples, int numSamples) noexcept
+    {
+        int i = 0;
+        for (; i + numLanes <= numSamples; i += numLanes)
+            for (int k = 0; k < numLanes; ++k)
+                lanes[k] += samples[i + k] * samples[i + k];
+        for (int k = 0; i < numSamples; ++i, ++k)
+            lanes[k] += samples[i] * samples[i];
+    }
+
+    double total() const noexcept
+    {
+        double sum = 0.0;
+        for (const float lane : lanes)
+            sum += static_cast<double> (lane);
+        return sum;
+    }
+};
 
 // The ramp's next values, as getNextValue would give them one by one.
 void fillFromRamp (juce::SmoothedValue<float>& ramp, float* values, int numSamples) noexcept
@@ -553,7 +561,7 @@ void compensate (SubBlock<NumDetector, NumMain>& b) noexcept
 
 // Dry/wet mix, output gain and limit into the host's channels, and the totals.
 template <std::size_t NumDetector, std::size_t NumMain>
-void writeOutput (const SubBlock<NumDetector, NumMain>& b, const ChunkChannels& io, const BlockSettings& s, BlockTotals& totals) noexcept
+void writeOutput (const SubBlock<NumDetector, NumMain>& b, const ChunkChannels& io, const BlockSettings& s, BlockTotals& totals, SquareSums& inputSums, SquareSums& outputSums) noexcept
 {
     const int n = b.n;
     const float limitLow = s.limitLow, limitHigh = s.limitHigh;
@@ -578,8 +586,8 @@ void writeOutput (const SubBlock<NumDetector, NumMain>& b, const ChunkChannels& 
         std::copy (out, out + n, host);
 
         totals.outputPeak = std::max (totals.outputPeak, largestMagnitude (out, n));
-        totals.inputSumOfSquares += sumOfSquares (dry, n);
-        totals.outputSumOfSquares += sumOfSquares (out, n);
+        inputSums.add (dry, n);
+        outputSums.add (out, n);
     }
 }
 
@@ -596,6 +604,7 @@ void processPipelined (const ChunkChannels& io, int numSamples, const BlockSetti
     constexpr int stages = 3;
     constexpr int size = static_cast<int> (subBlockCapacity);
     Block blocks[stages];
+    SquareSums inputSums, outputSums;
 
     const int numBlocks = (numSamples + size - 1) / size;
     for (int step = 0; step < numBlocks + stages - 1; ++step)
@@ -649,7 +658,7 @@ void processPipelined (const ChunkChannels& io, int numSamples, const BlockSetti
         {
             if (back->saturationMayRun)
                 compensate (*back);
-            writeOutput (*back, io, s, totals);
+            writeOutput (*back, io, s, totals, inputSums, outputSums);
         }
 
         // Envelope and loudness tracking.
@@ -679,6 +688,9 @@ void processPipelined (const ChunkChannels& io, int numSamples, const BlockSetti
         if (middle != nullptr && middle->saturationMayRun)
             compensationRatios (*middle, s);
     }
+
+    totals.inputSumOfSquares += inputSums.total();
+    totals.outputSumOfSquares += outputSums.total();
 }
 } // namespace
 
