@@ -154,16 +154,16 @@ TEST (QuiroCompFrame, FactoryPresetsWriteTheirTenValues)
         float threshold, ratio, attack, release, makeup, mix, trim, autoRelease, mode, warm;
     };
     const Expected expected[] = {
-        { "Clean Vocal", -20, 2.5f, 8, 180, 2, 1, 0, 1, 1, 1 },
-        { "Gentle Bus", -12, 2, 25, 350, 1, 1, 0, 1, 0, 0 },
-        { "Punchy Drums", -16, 4, 4, 90, 3, 1, 0, 0, 0, 0 },
-        { "Opto Bass", -18, 3, 18, 420, 2, 1, 0, 1, 1, 1 },
-        { "Transparent", -10, 1.6f, 35, 500, 0, 1, 0, 1, 0, 0 },
-        { "Parallel Crush", -28, 8, 2, 80, 5, 1, 0, 0, 0, 1 },
-        { "Vocal Leveler", -24, 2, 12, 260, 3, 1, 0, 1, 1, 1 },
-        { "Master Glue", -8, 1.5f, 40, 600, 1, 1, 0, 1, 0, 0 },
-        { "Upward Detail", -30, 0.72f, 20, 350, 0, 1, 0, 1, 1, 0 },
-        { "Peak Catcher", -6, 12, 0.5f, 55, 0, 1, 0, 0, 0, 0 },
+        {"Clean Vocal", -20, 2.5f, 8, 180, 2, 1, 0, 1, 1, 1},
+        {"Gentle Bus", -12, 2, 25, 350, 1, 1, 0, 1, 0, 0},
+        {"Punchy Drums", -16, 4, 4, 90, 3, 1, 0, 0, 0, 0},
+        {"Opto Bass", -18, 3, 18, 420, 2, 1, 0, 1, 1, 1},
+        {"Transparent", -10, 1.6f, 35, 500, 0, 1, 0, 1, 0, 0},
+        {"Parallel Crush", -28, 8, 2, 80, 5, 1, 0, 0, 0, 1},
+        {"Vocal Leveler", -24, 2, 12, 260, 3, 1, 0, 1, 1, 1},
+        {"Master Glue", -8, 1.5f, 40, 600, 1, 1, 0, 1, 0, 0},
+        {"Upward Detail", -30, 0.72f, 20, 350, 0, 1, 0, 1, 1, 0},
+        {"Peak Catcher", -6, 12, 0.5f, 55, 0, 1, 0, 0, 0, 0},
     };
 
     QuiroCompProcessor p;
@@ -177,7 +177,7 @@ TEST (QuiroCompFrame, FactoryPresetsWriteTheirTenValues)
         p.applyFactoryPreset (index);
         EXPECT_EQ (p.getCurrentProgram(), index);
 
-        const std::pair<const char*, float> values[] = { { "threshold", e.threshold }, { "ratio", e.ratio }, { "attack", e.attack }, { "release", e.release }, { "makeup", e.makeup }, { "mix", e.mix }, { "trim", e.trim }, { "auto", e.autoRelease }, { "mode", e.mode }, { "warm", e.warm } };
+        const std::pair<const char*, float> values[] = {{"threshold", e.threshold}, {"ratio", e.ratio}, {"attack", e.attack}, {"release", e.release}, {"makeup", e.makeup}, {"mix", e.mix}, {"trim", e.trim}, {"auto", e.autoRelease}, {"mode", e.mode}, {"warm", e.warm}};
         for (const auto& [id, value] : values)
             EXPECT_NEAR (parameterValue (p, id), value, 1.0e-4f) << id;
     }
@@ -816,4 +816,35 @@ TEST (QuiroCompProcessing, BrokenInputSampleGivesSilenceAndIsForgotten)
                 SCOPED_TRACE (testing::Message() << "bad " << bad << " sidechain " << inSidechain << " saturating " << saturating);
                 expectBadSampleIsSilenceAndForgotten (bad, inSidechain, saturating);
             }
+}
+
+TEST (QuiroCompProcessing, OutputDoesNotDependOnTheHostBlockSize)
+{
+    // Every stage busy and every ramp moving: the saturation amount and the
+    // detector filter's cutoff glide after the change halfway through.
+    const auto input = joined (sineSignal (2, 6000, 0.8f, 190.0), sineSignal (2, 6000, 0.3f, 2300.0));
+    auto render = [&input] (int blockSize)
+    {
+        QuiroCompProcessor p;
+        setParameter (p, "threshold", -30.0f);
+        setParameter (p, "ratio", 8.0f);
+        setParameter (p, "attack", 1.0f);
+        setParameter (p, "auto", 1.0f);
+        setParameter (p, "character", 0.6f);
+        setParameter (p, "schpf", 120.0f);
+        p.prepareToPlay (rate, 512);
+        const auto first = process (p, input, blockSize);
+        setParameter (p, "character", 0.2f);
+        setParameter (p, "schpf", 40.0f);
+        return joined (first, process (p, input, blockSize));
+    };
+
+    const auto expected = render (512);
+    for (const int blockSize : {1, 37, 64, 300})
+    {
+        const auto output = render (blockSize);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << "block " << blockSize << ", channel " << ch << ", sample " << i;
+    }
 }
