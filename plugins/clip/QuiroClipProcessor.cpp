@@ -81,11 +81,11 @@ QuiroClipProcessor::QuiroClipProcessor()
     , parameters (*this, nullptr, "STATE", createParameterLayout())
 {
     monitor.clear();
-    clipParameter = RawParameter::of (parameters, "clip");
-    ceilingParameter = RawParameter::of (parameters, "ceiling");
-    shapeParameter = RawParameter::of (parameters, "shape");
-    mixParameter = RawParameter::of (parameters, "mix");
-    outputParameter = RawParameter::of (parameters, "output");
+    clipParameter = RawParameter (parameters, "clip");
+    ceilingParameter = RawParameter (parameters, "ceiling");
+    shapeParameter = RawParameter (parameters, "shape");
+    mixParameter = RawParameter (parameters, "mix");
+    outputParameter = RawParameter (parameters, "output");
 }
 
 juce::AudioProcessorEditor* QuiroClipProcessor::createEditor()
@@ -143,8 +143,8 @@ bool QuiroClipProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 //==============================================================================
 void QuiroClipProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const double fs = sampleRate > 0.0 ? sampleRate : 44100.0;
-    const int maxBlock = std::max (1, maximumExpectedSamplesPerBlock);
+    const double fs = QuiroParameterReading::sanitiseSampleRate (sampleRate);
+    const int maxBlock = QuiroParameterReading::sanitiseBlockSize (maximumExpectedSamplesPerBlock);
     const int channels = std::max (1, getTotalNumOutputChannels());
 
     currentSampleRate = fs;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LatencyCompensatedBypass.h"
+#include "QuiroParameterReading.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -133,26 +134,7 @@ private:
     float overshoot = 0.0f;
     float inputPeak = 0.0f, outputPeak = 0.0f;
 
-    // A parameter's raw value as the audio thread reads it: within its range,
-    // and the range's start should a host ever deliver NaN.
-    struct RawParameter
-    {
-        static RawParameter of (juce::AudioProcessorValueTreeState& tree, const char* id)
-        {
-            const auto& range = tree.getParameter (id)->getNormalisableRange();
-            return { tree.getRawParameterValue (id), range.start, range.end };
-        }
-
-        float read() const noexcept
-        {
-            const float x = value->load();
-            return x >= low ? std::min (x, high) : low;
-        }
-
-        std::atomic<float>* value = nullptr;
-        float low = 0.0f, high = 0.0f;
-    };
-
+    using RawParameter = QuiroParameterReading::RawParameter;
     RawParameter clipParameter, ceilingParameter, shapeParameter, mixParameter, outputParameter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuiroClipProcessor)

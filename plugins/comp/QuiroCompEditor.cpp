@@ -306,8 +306,9 @@ void QuiroCompEditor::paint (juce::Graphics& g)
     paintHeader (g);
 
     const auto graph = graphArea (w);
-    const auto ratio = processorRef.parameters.getRawParameterValue ("ratio")->load();
-    const auto thresholdDb = processorRef.parameters.getRawParameterValue ("threshold")->load();
+    // Read as the audio thread reads them, so the curve shows what is heard.
+    const auto ratio = QuiroParameterReading::RawParameter (processorRef.parameters, "ratio").read();
+    const auto thresholdDb = QuiroParameterReading::RawParameter (processorRef.parameters, "threshold").read();
 
     paintTransferGraph (g, graph, thresholdDb, ratio);
     paintGainReduction (g, graph, processorRef.gainReductionDb.load());
@@ -318,7 +319,7 @@ void QuiroCompEditor::paint (juce::Graphics& g)
 
     // Read again: the mark shows the value at this moment, like the other displays.
     g.setColour (juce::Colour::fromString ("ffff5f65"));
-    g.fillRect (thresholdMark (graph, processorRef.parameters.getRawParameterValue ("threshold")->load()));
+    g.fillRect (thresholdMark (graph, QuiroParameterReading::RawParameter (processorRef.parameters, "threshold").read()));
 }
 
 void QuiroCompEditor::paintHeader (juce::Graphics& g)

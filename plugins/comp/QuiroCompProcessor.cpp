@@ -159,17 +159,6 @@ float envelopeCoefficient (float timeMs, float sampleRate) noexcept
     return std::exp (-1.0f / (sampleRate * std::max (timeMs, minTimeMs) * 0.001f));
 }
 
-float readValue (const std::atomic<float>* raw, float minimum, float maximum, float fallback) noexcept
-{
-    const float value = raw->load (std::memory_order_relaxed);
-    return std::isfinite (value) ? juce::jlimit (minimum, maximum, value) : fallback;
-}
-
-bool readSwitch (const std::atomic<float>* raw) noexcept
-{
-    return raw->load (std::memory_order_relaxed) > 0.5f;
-}
-
 // The gain computer with its per-ratio constants worked out once.
 struct GainCurve
 {
@@ -288,19 +277,19 @@ QuiroCompProcessor::QuiroCompProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , parameters (*this, nullptr, "STATE", createParameterLayout())
 {
-    thresholdValue = parameters.getRawParameterValue ("threshold");
-    ratioValue = parameters.getRawParameterValue ("ratio");
-    attackValue = parameters.getRawParameterValue ("attack");
-    releaseValue = parameters.getRawParameterValue ("release");
-    makeupValue = parameters.getRawParameterValue ("makeup");
-    mixValue = parameters.getRawParameterValue ("mix");
-    trimValue = parameters.getRawParameterValue ("trim");
-    autoReleaseValue = parameters.getRawParameterValue ("auto");
-    modeValue = parameters.getRawParameterValue ("mode");
-    warmValue = parameters.getRawParameterValue ("warm");
-    characterValue = parameters.getRawParameterValue ("character");
-    limitValue = parameters.getRawParameterValue ("limit");
-    sidechainHpfValue = parameters.getRawParameterValue ("schpf");
+    thresholdValue = RawParameter (parameters, "threshold");
+    ratioValue = RawParameter (parameters, "ratio");
+    attackValue = RawParameter (parameters, "attack");
+    releaseValue = RawParameter (parameters, "release");
+    makeupValue = RawParameter (parameters, "makeup");
+    mixValue = RawParameter (parameters, "mix");
+    trimValue = RawParameter (parameters, "trim");
+    autoReleaseValue = RawParameter (parameters, "auto");
+    modeValue = RawParameter (parameters, "mode");
+    warmValue = RawParameter (parameters, "warm");
+    characterValue = RawParameter (parameters, "character");
+    limitValue = RawParameter (parameters, "limit");
+    sidechainHpfValue = RawParameter (parameters, "schpf");
 }
 
 QuiroCompProcessor::~QuiroCompProcessor() = default;
@@ -330,9 +319,9 @@ float QuiroCompProcessor::ballisticSmooth (float blockSeconds, float current, fl
 //==============================================================================
 void QuiroCompProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    currentSampleRate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
+    currentSampleRate = QuiroParameterReading::sanitiseSampleRate (sampleRate);
 
-    const int capacity = std::max (1, maximumExpectedSamplesPerBlock);
+    const int capacity = QuiroParameterReading::sanitiseBlockSize (maximumExpectedSamplesPerBlock);
     if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != capacity)
         dryBuffer.setSize (2, capacity);
 
@@ -367,19 +356,19 @@ void QuiroCompProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
 QuiroCompProcessor::ParameterValues QuiroCompProcessor::readParameters() const noexcept
 {
     ParameterValues v;
-    v.thresholdDb = readValue (thresholdValue, -60.0f, 0.0f, -18.0f);
-    v.ratio = readValue (ratioValue, 0.5f, 20.0f, 2.0f);
-    v.attackMs = readValue (attackValue, 0.1f, 200.0f, 12.0f);
-    v.releaseMs = readValue (releaseValue, 20.0f, 2000.0f, 220.0f);
-    v.makeupDb = readValue (makeupValue, 0.0f, 18.0f, 0.0f);
-    v.mix = readValue (mixValue, 0.0f, 1.0f, 1.0f);
-    v.trimDb = readValue (trimValue, -18.0f, 18.0f, 0.0f);
-    v.character = readValue (characterValue, 0.0f, 1.0f, 0.0f);
-    v.sidechainHpfHz = readValue (sidechainHpfValue, 0.0f, 500.0f, 0.0f);
-    v.autoRelease = readSwitch (autoReleaseValue);
-    v.optoMode = readSwitch (modeValue);
-    v.warm = readSwitch (warmValue);
-    v.limit = readSwitch (limitValue);
+    v.thresholdDb = thresholdValue.read();
+    v.ratio = ratioValue.read();
+    v.attackMs = attackValue.read();
+    v.releaseMs = releaseValue.read();
+    v.makeupDb = makeupValue.read();
+    v.mix = mixValue.read();
+    v.trimDb = trimValue.read();
+    v.character = characterValue.read();
+    v.sidechainHpfHz = sidechainHpfValue.read();
+    v.autoRelease = autoReleaseValue.isOn();
+    v.optoMode = modeValue.isOn();
+    v.warm = warmValue.isOn();
+    v.limit = limitValue.isOn();
     return v;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuiroParameterReading.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -110,19 +111,9 @@ private:
     void updateDisplays (const BlockTotals& totals, int numSamples, int numMainChannels) noexcept;
 
     // Raw parameter values, looked up once.
-    std::atomic<float>* thresholdValue = nullptr;
-    std::atomic<float>* ratioValue = nullptr;
-    std::atomic<float>* attackValue = nullptr;
-    std::atomic<float>* releaseValue = nullptr;
-    std::atomic<float>* makeupValue = nullptr;
-    std::atomic<float>* mixValue = nullptr;
-    std::atomic<float>* trimValue = nullptr;
-    std::atomic<float>* autoReleaseValue = nullptr;
-    std::atomic<float>* modeValue = nullptr;
-    std::atomic<float>* warmValue = nullptr;
-    std::atomic<float>* characterValue = nullptr;
-    std::atomic<float>* limitValue = nullptr;
-    std::atomic<float>* sidechainHpfValue = nullptr;
+    using RawParameter = QuiroParameterReading::RawParameter;
+    RawParameter thresholdValue, ratioValue, attackValue, releaseValue, makeupValue, mixValue, trimValue;
+    RawParameter autoReleaseValue, modeValue, warmValue, characterValue, limitValue, sidechainHpfValue;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuiroCompProcessor)
 };

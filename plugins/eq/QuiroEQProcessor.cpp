@@ -21,21 +21,6 @@ constexpr double stabilityMarginA1 = 0.00001;
 // per-sample gain and mix values, whatever the block length.
 constexpr int pieceLength = 256;
 
-// A raw value truncated toward zero; non-finite or absurd values give -1.
-int truncateTowardZero (float raw) noexcept
-{
-    return std::abs (raw) < 1.0e6f ? static_cast<int> (raw) : -1;
-}
-
-float readRaw (const std::atomic<float>* value) noexcept
-{
-    return value->load (std::memory_order_relaxed);
-}
-bool isSwitchOn (const std::atomic<float>* value) noexcept
-{
-    return readRaw (value) > 0.5f;
-}
-
 float decibelsToGain (float decibels) noexcept
 {
     return decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
@@ -170,19 +155,19 @@ QuiroEQProcessor::QuiroEQProcessor()
         for (int b = 0; b < numBands; ++b)
         {
             auto& p = bandParameters[static_cast<size_t> (c)][static_cast<size_t> (b)];
-            p.on = parameters.getRawParameterValue (bandParameterID (b, c, "on"));
-            p.type = parameters.getRawParameterValue (bandParameterID (b, c, "type"));
-            p.frequency = parameters.getRawParameterValue (bandParameterID (b, c, "freq"));
-            p.gain = parameters.getRawParameterValue (bandParameterID (b, c, "gain"));
-            p.q = parameters.getRawParameterValue (bandParameterID (b, c, "q"));
+            p.on = RawParameter (parameters, bandParameterID (b, c, "on"));
+            p.type = RawParameter (parameters, bandParameterID (b, c, "type"));
+            p.frequency = RawParameter (parameters, bandParameterID (b, c, "freq"));
+            p.gain = RawParameter (parameters, bandParameterID (b, c, "gain"));
+            p.q = RawParameter (parameters, bandParameterID (b, c, "q"));
         }
     }
 
-    outputParameter = parameters.getRawParameterValue ("output");
-    bandCountParameter = parameters.getRawParameterValue ("bandcount");
-    soloParameter = parameters.getRawParameterValue ("solo");
-    analyzerParameter = parameters.getRawParameterValue ("analyzer");
-    analyzerModeParameter = parameters.getRawParameterValue ("analyzermode");
+    outputParameter = RawParameter (parameters, "output");
+    bandCountParameter = RawParameter (parameters, "bandcount");
+    soloParameter = RawParameter (parameters, "solo");
+    analyzerParameter = RawParameter (parameters, "analyzer");
+    analyzerModeParameter = RawParameter (parameters, "analyzermode");
 }
 
 QuiroEQProcessor::~QuiroEQProcessor() = default;
@@ -299,10 +284,10 @@ juce::AudioProcessorEditor* QuiroEQProcessor::createEditor()
 BiquadCoefficients QuiroEQProcessor::makeBandCoefficientsFor (int bandIndex, int channel) const
 {
     const auto& p = bandParameters[channel == 0 ? 0u : 1u][static_cast<size_t> (juce::jlimit (0, numBands - 1, bandIndex))];
-    return makeBandCoefficients (truncateTowardZero (readRaw (p.type)),
-                                 readRaw (p.frequency),
-                                 readRaw (p.gain),
-                                 readRaw (p.q),
+    return makeBandCoefficients (p.type.index(),
+                                 p.frequency.read(),
+                                 p.gain.read(),
+                                 p.q.read(),
                                  currentSampleRate.load());
 }
 
@@ -327,7 +312,7 @@ int QuiroEQProcessor::readAnalyzerSamples (float* destination)
 void QuiroEQProcessor::selectSoloBand (int bandIndex)
 {
     const int band = juce::jlimit (0, numBands - 1, bandIndex);
-    const int solo = truncateTowardZero (readRaw (soloParameter));
+    const int solo = soloParameter.index();
     if (solo == 0 || solo == band + 1)
         return;
 
@@ -342,13 +327,13 @@ void QuiroEQProcessor::selectSoloBand (int bandIndex)
 //==============================================================================
 void QuiroEQProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const auto rate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
+    const auto rate = QuiroParameterReading::sanitiseSampleRate (sampleRate);
     currentSampleRate.store (rate);
 
     outputGain.reset (static_cast<int> (std::floor (rate * outputRampSeconds)));
     soloMix.reset (static_cast<int> (std::floor (rate * soloRampSeconds)));
-    outputGain.setCurrentAndTargetValue (decibelsToGain (readRaw (outputParameter)));
-    soloMix.setCurrentAndTargetValue (readRaw (soloParameter) > 0.0f ? 1.0f : 0.0f);
+    outputGain.setCurrentAndTargetValue (decibelsToGain (outputParameter.read()));
+    soloMix.setCurrentAndTargetValue (soloParameter.read() > 0.0f ? 1.0f : 0.0f);
 
     for (auto& channelFilters : bandFilters)
     {
@@ -376,12 +361,11 @@ void QuiroEQProcessor::updateFilters (int bandCount, int stepLength)
         {
             auto& f = bandFilters[static_cast<size_t> (c)][static_cast<size_t> (b)];
             const auto& p = bandParameters[static_cast<size_t> (c)][static_cast<size_t> (b)];
-            const int type = truncateTowardZero (readRaw (p.type));
-            const float frequency = readRaw (p.frequency);
-            const float gain = readRaw (p.gain);
-            const float q = readRaw (p.q);
+            const int type = p.type.index();
+            const float frequency = p.frequency.read();
+            const float gain = p.gain.read();
+            const float q = p.q.read();
 
-            // Written as equalities so that a NaN always counts as changed.
             const bool unchanged = type == f.cachedType && juce::exactlyEqual (frequency, f.cachedFrequency)
                                    && juce::exactlyEqual (gain, f.cachedGain) && juce::exactlyEqual (q, f.cachedQ);
             if (! unchanged)
@@ -405,7 +389,7 @@ void QuiroEQProcessor::updateSoloFilters (int soloBand, int numActiveChannels, d
     {
         const auto& p = bandParameters[static_cast<size_t> (c)][static_cast<size_t> (soloBand)];
         auto& f = soloBandFilters[static_cast<size_t> (c)];
-        setTarget (f, makeSoloBandpass (readRaw (p.frequency), readRaw (p.q), rate));
+        setTarget (f, makeSoloBandpass (p.frequency.read(), p.q.read(), rate));
         glideTowardTarget (f, alpha);
     }
 }
@@ -452,15 +436,15 @@ void QuiroEQProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     juce::AudioBuffer<float> io (buffer.getArrayOfWritePointers(), numInputChannels, buffer.getNumSamples());
     const int numSamples = io.getNumSamples();
 
-    if (editorOpen.load() && isSwitchOn (analyzerParameter) && readRaw (analyzerModeParameter) > 0.5f)
+    if (editorOpen.load() && analyzerParameter.isOn() && analyzerModeParameter.read() > 0.5f)
         pushAnalyzerSamples (io);
 
-    outputGain.setTargetValue (decibelsToGain (readRaw (outputParameter)));
+    outputGain.setTargetValue (decibelsToGain (outputParameter.read()));
 
-    const int bandCount = bandCountChoices[juce::jlimit (0, 2, truncateTowardZero (readRaw (bandCountParameter)))];
+    const int bandCount = bandCountChoices[juce::jlimit (0, 2, bandCountParameter.index())];
     updateFilters (bandCount, numSamples);
 
-    const int soloChoice = truncateTowardZero (readRaw (soloParameter));
+    const int soloChoice = soloParameter.index();
     const int soloBand = juce::jmin (soloChoice, numBands) - 1;
     soloMix.setTargetValue (soloBand >= 0 ? 1.0f : 0.0f);
 
@@ -500,7 +484,7 @@ void QuiroEQProcessor::filterBlock (juce::AudioBuffer<float>& io,
     std::array<int, numChannels> numActive{};
     for (int c = 0; c < numActiveChannels; ++c)
         for (int b = 0; b < bandCount; ++b)
-            if (isSwitchOn (bandParameters[static_cast<size_t> (c)][static_cast<size_t> (b)].on))
+            if (bandParameters[static_cast<size_t> (c)][static_cast<size_t> (b)].on.isOn())
                 active[static_cast<size_t> (c)][static_cast<size_t> (numActive[static_cast<size_t> (c)]++)] = b;
 
     // Both channels side by side when they run the same bands; otherwise one at a time.

@@ -3,6 +3,7 @@
 #include "QuiroEQBandDesign.h"
 #include "QuiroEQCascade.h"
 #include "QuiroEQPresets.h"
+#include "QuiroParameterReading.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -98,22 +99,16 @@ public:
     std::atomic<double> currentSampleRate{44100.0};
 
 private:
+    using RawParameter = QuiroParameterReading::RawParameter;
+
     struct BandParameters
     {
-        std::atomic<float>* on = nullptr;
-        std::atomic<float>* type = nullptr;
-        std::atomic<float>* frequency = nullptr;
-        std::atomic<float>* gain = nullptr;
-        std::atomic<float>* q = nullptr;
+        RawParameter on, type, frequency, gain, q;
     };
 
     // Raw values looked up once, so the audio thread never searches the tree.
     std::array<std::array<BandParameters, numBands>, numChannels> bandParameters;
-    std::atomic<float>* outputParameter = nullptr;
-    std::atomic<float>* bandCountParameter = nullptr;
-    std::atomic<float>* soloParameter = nullptr;
-    std::atomic<float>* analyzerParameter = nullptr;
-    std::atomic<float>* analyzerModeParameter = nullptr;
+    RawParameter outputParameter, bandCountParameter, soloParameter, analyzerParameter, analyzerModeParameter;
 
     // Working copies of the running bands, kept here so no block builds them anew.
     quiroeq::CascadeRun<quiroeq::StereoLane> stereoCascade;

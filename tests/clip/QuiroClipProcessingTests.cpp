@@ -531,10 +531,10 @@ TEST (QuiroClipBlocks, BuffersWithFewerChannelsThanPreparedAreSafe)
 TEST (QuiroClipBlocks, BadRawParameterValuesAreClampedToTheirRanges)
 {
     // A host could hand over NaN or out-of-range values; the audio thread
-    // reads NaN as the range's start and clamps the rest.
+    // reads NaN as the parameter's default and clamps the rest.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     auto bad = makeClipper ({});
-    auto reference = makeClipper ({ 24.0f, -12.0f, 0.0f, 1.0f, -18.0f });
+    auto reference = makeClipper ({ 24.0f, -0.3f, 0.0f, 1.0f, 0.0f });
     const std::pair<const char*, float> rawValues[] = { { "clip", 1000.0f }, { "ceiling", nan }, { "shape", -5.0f }, { "mix", 3.0f }, { "output", nan } };
     for (const auto& [id, value] : rawValues)
         bad->parameters.getRawParameterValue (id)->store (value);

@@ -2,29 +2,52 @@
 
 #include <cstddef>
 
-// Counts heap allocations made on the calling thread while armed. The test binary
-// replaces the global operator new to do the counting.
+// Counts what a real-time thread must not do, on the calling thread only,
+// while armed: heap allocation and release (operator new and delete, and the
+// C family malloc, calloc, realloc, free, posix_memalign, aligned_alloc,
+// memalign) and locking a mutex (pthread_mutex_lock, behind
+// juce::CriticalSection and std::mutex). The test binary replaces these
+// functions to do the counting.
+//
+// Under AddressSanitizer or ThreadSanitizer the sanitizer owns the C heap
+// (and ThreadSanitizer the mutex functions), so only operator new and delete
+// are counted there; countsCHeapAndLocks() says which build this is.
 namespace AllocationCounter
 {
-    void arm();
-    std::size_t disarm(); // returns the number of allocations since arm()
+struct Counts
+{
+    std::size_t allocations = 0; // new, malloc, calloc, realloc and the aligned forms
+    std::size_t releases = 0;    // delete and free of a non-null pointer
+    std::size_t locks = 0;       // pthread_mutex_lock
 
-    struct Scope
+    std::size_t total() const noexcept { return allocations + releases + locks; }
+};
+
+void arm();
+Counts disarmCounts();
+std::size_t disarm(); // everything counted since arm()
+
+bool countsCHeapAndLocks() noexcept;
+
+struct Scope
+{
+    Scope() { arm(); }
+    ~Scope() { counts(); }
+
+    std::size_t count() { return counts().total(); }
+
+    Counts counts()
     {
-        Scope() { arm(); }
-        ~Scope() { count(); }
-        std::size_t count()
+        if (! done)
         {
-            if (! done)
-            {
-                result = disarm();
-                done = true;
-            }
-            return result;
+            result = disarmCounts();
+            done = true;
         }
+        return result;
+    }
 
-    private:
-        std::size_t result = 0;
-        bool done = false;
-    };
+private:
+    Counts result;
+    bool done = false;
+};
 } // namespace AllocationCounter

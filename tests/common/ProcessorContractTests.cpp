@@ -1,5 +1,5 @@
 // Checks every module's processor must pass, whatever it does: no heap
-// allocation in processBlock, finite output at any rate and block size,
+// work or lock in processBlock or the host's bypass, finite output at any rate and block size,
 // zero-length and oversized blocks, with and without the side-chain.
 #include "AllocationCounter.h"
 #include "MusicSignal.h"
@@ -42,8 +42,14 @@ namespace
         bool finite = true;
     };
 
+    enum class Path
+    {
+        processing,
+        hostBypass
+    };
+
     // Runs the signal through in blocks whose sizes come from blockSizes in turn.
-    RunResult runSignal (juce::AudioProcessor& p, const juce::AudioBuffer<float>& signal, const std::vector<int>& blockSizes)
+    RunResult runSignal (juce::AudioProcessor& p, const juce::AudioBuffer<float>& signal, const std::vector<int>& blockSizes, Path path = Path::processing)
     {
         const int channels = p.getTotalNumInputChannels();
         juce::AudioBuffer<float> block (std::max (channels, p.getTotalNumOutputChannels()), signal.getNumSamples());
@@ -60,7 +66,10 @@ namespace
 
             {
                 AllocationCounter::Scope scope;
-                p.processBlock (view, midi);
+                if (path == Path::processing)
+                    p.processBlock (view, midi);
+                else
+                    p.processBlockBypassed (view, midi);
                 result.allocations += scope.count();
             }
 
@@ -108,6 +117,11 @@ TEST_P (ProcessorContract, AllocatesNothingAndStaysFinite)
             auto result = runSignal (*p, signal, { blockSize });
             EXPECT_EQ (result.allocations, 0u) << "sidechain " << sidechain << " seed " << seed;
             EXPECT_TRUE (result.finite) << "sidechain " << sidechain << " seed " << seed;
+
+            // The host's bypass runs on the audio thread too.
+            auto bypassed = runSignal (*p, signal, { blockSize }, Path::hostBypass);
+            EXPECT_EQ (bypassed.allocations, 0u) << "bypassed, sidechain " << sidechain << " seed " << seed;
+            EXPECT_TRUE (bypassed.finite) << "bypassed, sidechain " << sidechain << " seed " << seed;
             p->releaseResources();
         }
     }
@@ -130,9 +144,13 @@ TEST (ProcessorContractEdges, VaryingZeroAndOversizedBlocksAreSafe)
     p->prepareToPlay (48000.0, 512);
 
     // Sizes wander below the prepared size, include empty blocks, and go past it.
-    auto result = runSignal (*p, signal, { 512, 0, 1, 511, 37, 0, 256, 1024, 3000, 7 });
-    EXPECT_EQ (result.allocations, 0u);
-    EXPECT_TRUE (result.finite);
+    const std::vector<int> sizes { 512, 0, 1, 511, 37, 0, 256, 1024, 3000, 7 };
+    for (const auto path : { Path::processing, Path::hostBypass })
+    {
+        auto result = runSignal (*p, signal, sizes, path);
+        EXPECT_EQ (result.allocations, 0u) << (path == Path::processing ? "processing" : "bypassed");
+        EXPECT_TRUE (result.finite) << (path == Path::processing ? "processing" : "bypassed");
+    }
 }
 
 TEST (ProcessorContractEdges, NonFiniteInputDoesNotPoisonLaterOutput)
