@@ -110,7 +110,8 @@ public:
     }
 
     int blocks() const { return processedBlocks.load(); }
-    std::size_t allocations() const { return allocationCount.load(); }
+    std::size_t heapCalls() const { return heapCount.load(); }
+    std::size_t locks() const { return lockCount.load(); }
     int nonFiniteBlocks() const { return nonFinite.load(); }
 
 private:
@@ -144,9 +145,12 @@ private:
 
             {
                 const juce::ScopedLock lock (processor.getCallbackLock());
+                // Armed inside the callback lock: the host takes that one, not processBlock.
                 AllocationCounter::Scope scope;
                 processor.processBlock (view, midi);
-                allocationCount += scope.count();
+                const auto counts = scope.counts();
+                heapCount += counts.allocations + counts.releases;
+                lockCount += counts.locks;
             }
 
             if (! isFinite (view))
@@ -171,7 +175,7 @@ private:
     std::thread thread;
     std::atomic<bool> stopRequested{false};
     std::atomic<int> processedBlocks{0}, nonFinite{0};
-    std::atomic<std::size_t> allocationCount{0};
+    std::atomic<std::size_t> heapCount{0}, lockCount{0};
 };
 
 // One visit of the host's plug-in window: open, let its timer run and
@@ -240,7 +244,8 @@ TEST (ConcurrentHostWithEditor, AudioThreadStaysCleanAndStateRecallsExactly)
     p->releaseResources();
 
     EXPECT_GT (audio.blocks(), 0);
-    EXPECT_EQ (audio.allocations(), 0u);
+    EXPECT_EQ (audio.heapCalls(), 0u);
+    EXPECT_EQ (audio.locks(), 0u);
     EXPECT_EQ (audio.nonFiniteBlocks(), 0);
 
     restore (*p, reference);
