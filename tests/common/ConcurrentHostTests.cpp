@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -178,25 +179,45 @@ private:
     std::atomic<std::size_t> heapCount{0}, lockCount{0};
 };
 
-// One visit of the host's plug-in window: open, let its timer run and
-// repaint, pick a preset where the editor offers them, paint, close.
-void openPaintAndCloseEditor (juce::AudioProcessor& p, int preset)
+// The host's plug-in window, open while the message thread keeps working:
+// its timer, attachments and repaints run between the other calls.
+class OpenEditor
 {
-    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
+public:
+    explicit OpenEditor (juce::AudioProcessor& p)
+        : processor (p)
+        , editor (p.createEditorIfNeeded())
+    {
+        if (editor == nullptr)
+            return;
 
-    editor->setTopLeftPosition (20, 20);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    kittest::pumpMessages (40);
+        editor->setTopLeftPosition (20, 20);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        kittest::pumpMessages (30);
+    }
 
-    if (auto* box = findPresetBox (*editor, p))
-        box->setSelectedItemIndex (preset, juce::sendNotificationSync);
+    bool isOpen() const { return editor != nullptr; }
 
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-    EXPECT_FALSE (image.isNull());
-    kittest::pumpMessages (40);
-}
+    // As a user picks a preset from the editor's box, where it has one.
+    void applyPreset (int index)
+    {
+        if (auto* box = findPresetBox (*editor, processor))
+            box->setSelectedItemIndex (index, juce::sendNotificationSync);
+        kittest::pumpMessages (20);
+    }
+
+    bool paints()
+    {
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        kittest::pumpMessages (20);
+        return ! image.isNull();
+    }
+
+private:
+    juce::AudioProcessor& processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
 } // namespace
 
 // "Editor" in the name: it shows windows, so it takes its turn on the X display.
@@ -225,18 +246,31 @@ TEST (ConcurrentHostWithEditor, AudioThreadStaysCleanAndStateRecallsExactly)
     const int numPrograms = std::max (1, p->getNumPrograms());
     for (int round = 0; round < 12; ++round)
     {
+        // Two rounds in three with the window open, as users keep it up.
+        std::optional<OpenEditor> window;
+        if (p->hasEditor() && round % 3 != 2)
+        {
+            window.emplace (*p);
+            ASSERT_TRUE (window->isOpen());
+        }
+
         const auto saved = stateOf (*p);
         setEveryParameter (*p, rng);
+        kittest::pumpMessages (10);
 
         p->setCurrentProgram (round % numPrograms);
-        EXPECT_EQ (p->getProgramName (p->getCurrentProgram()), p->getProgramName (round % numPrograms));
+        EXPECT_EQ (p->getCurrentProgram(), round % numPrograms);
+
+        if (window)
+            window->applyPreset ((round * 5) % numPrograms);
 
         restore (*p, round % 2 == 0 ? saved : startState);
+        kittest::pumpMessages (10);
 
-        if (p->hasEditor() && round % 3 != 2)
-            openPaintAndCloseEditor (*p, (round * 5) % numPrograms);
-        else
-            kittest::pumpMessages (20);
+        if (window)
+        {
+            EXPECT_TRUE (window->paints());
+        }
     }
 
     audio.stop();
