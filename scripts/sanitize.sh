@@ -31,7 +31,10 @@ supp="$repo_root/scripts/sanitizers"
 export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
-export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0"
+# No lock-order (deadlock) detector: every MessageManagerLock taken on the
+# message thread stays "held" for it (see tsan.supp), and a host asking for
+# all of QuiroEQ's parameter texts goes past its limit of 64 held locks.
+export TSAN_OPTIONS="halt_on_error=0:detect_deadlocks=0:suppressions=$supp/tsan.supp:print_suppressions=0"
 
 prepare_build_tree \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
