@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BenchParameters.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BenchParameters.h"
 #include "MusicSignal.h"
 
 #include <benchmark/benchmark.h>

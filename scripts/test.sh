@@ -8,9 +8,9 @@ prepare_build_tree
 cmake --build "$build_dir"
 
 cd "$build_dir"
-# A test that fails is run once more before it counts: the editor tests share
-# one X server with everything else on the machine.
-ctest_cmd=(ctest --output-on-failure --repeat until-pass:2 -j "$jobs" "$@")
+# Every editor test runs on an X server of its own, so a failure is real and
+# counts the first time.
+ctest_cmd=(ctest --output-on-failure -j "$jobs" "$@")
 if [ -z "${DISPLAY:-}" ]; then
     xvfb-run -a -s "-screen 0 1280x1024x24" "${ctest_cmd[@]}"
 else

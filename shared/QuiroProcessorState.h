@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 // What every processor of the series stores and accepts the same way: the
@@ -18,6 +19,33 @@ namespace QuiroProcessorState
 
         if (auto xml = state.createXml())
             juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+    }
+
+    // A stored value that is not finite would reach the host as NaN and be
+    // saved back as "nan": it takes the parameter's default. A finite value
+    // too large for a float is clamped to the parameter's range, as JUCE does
+    // with any other value outside it. Everything else stays as stored.
+    inline void replaceBrokenValues (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree& restored)
+    {
+        static const juce::Identifier idProperty ("id"), valueProperty ("value");
+
+        for (auto child : restored)
+        {
+            if (! child.hasProperty (valueProperty))
+                continue;
+
+            auto* parameter = parameters.getParameter (child.getProperty (idProperty).toString());
+            if (parameter == nullptr)
+                continue;
+
+            const auto stored = static_cast<double> (child.getProperty (valueProperty));
+            const auto& range = parameter->getNormalisableRange();
+
+            if (! std::isfinite (stored))
+                child.setProperty (valueProperty, range.convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+            else if (std::abs (stored) > static_cast<double> (std::numeric_limits<float>::max()))
+                child.setProperty (valueProperty, stored > 0.0 ? range.end : range.start, nullptr);
+        }
     }
 
     // Replaces the tree from a block that save() wrote and returns the stored
@@ -43,6 +71,7 @@ namespace QuiroProcessorState
             restored = renamed;
         }
 
+        replaceBrokenValues (parameters, restored);
         parameters.replaceState (restored);
 
         // Read as a double so that a huge or non-numeric value clamps instead

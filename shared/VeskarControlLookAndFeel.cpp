@@ -1,5 +1,7 @@
 #include "VeskarControlLookAndFeel.h"
 
+#include "VeskarPalette.h"
+
 namespace
 {
 // Fixed shading colours of the controls; their alpha is set while drawing.
@@ -130,6 +132,15 @@ VeskarControlLookAndFeel::VeskarControlLookAndFeel (juce::Colour accent)
 }
 
 VeskarControlLookAndFeel::~VeskarControlLookAndFeel() = default;
+
+void VeskarControlLookAndFeel::setBoxAndMenuColours (juce::Colour background, juce::Colour outline)
+{
+    setColour (juce::ComboBox::backgroundColourId, background);
+    setColour (juce::ComboBox::textColourId, paletteText);
+    setColour (juce::ComboBox::outlineColourId, outline);
+    setColour (juce::PopupMenu::backgroundColourId, background);
+    setColour (juce::PopupMenu::textColourId, paletteText);
+}
 
 //==============================================================================
 void VeskarControlLookAndFeel::drawControlPanel (juce::Graphics& g, juce::Rectangle<float> bounds, bool enabled, bool highlighted, bool down)

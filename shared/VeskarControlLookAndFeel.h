@@ -28,6 +28,10 @@ public:
     // The bevelled panel behind combo boxes, buttons and toggle boxes.
     static void drawControlPanel (juce::Graphics&, juce::Rectangle<float> bounds, bool enabled, bool highlighted, bool down);
 
+    // Combo boxes and their popup menus on the given background, in the
+    // palette's text colour, with the given outline.
+    void setBoxAndMenuColours (juce::Colour background, juce::Colour outline);
+
     juce::Colour getAccentColour() const noexcept { return accentColour; }
 
 private:

@@ -3,28 +3,21 @@
 
 namespace
 {
-void setParameter (juce::AudioProcessor& processor, const char* id, float value)
-{
-    auto& p = static_cast<QuiroCompProcessor&> (processor);
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 // Every per-sample stage busy: deep, fast compression with auto release,
 // the detector high-pass and the saturation.
 void configureHeavy (juce::AudioProcessor& processor)
 {
-    setParameter (processor, "threshold", -30.0f);
-    setParameter (processor, "ratio", 8.0f);
-    setParameter (processor, "attack", 1.0f);
-    setParameter (processor, "release", 120.0f);
-    setParameter (processor, "makeup", 6.0f);
-    setParameter (processor, "mix", 0.8f);
-    setParameter (processor, "auto", 1.0f);
-    setParameter (processor, "warm", 1.0f);
-    setParameter (processor, "character", 0.6f);
-    setParameter (processor, "limit", 1.0f);
-    setParameter (processor, "schpf", 120.0f);
+    setPlainValue (processor, "threshold", -30.0f);
+    setPlainValue (processor, "ratio", 8.0f);
+    setPlainValue (processor, "attack", 1.0f);
+    setPlainValue (processor, "release", 120.0f);
+    setPlainValue (processor, "makeup", 6.0f);
+    setPlainValue (processor, "mix", 0.8f);
+    setPlainValue (processor, "auto", 1.0f);
+    setPlainValue (processor, "warm", 1.0f);
+    setPlainValue (processor, "character", 0.6f);
+    setPlainValue (processor, "limit", 1.0f);
+    setPlainValue (processor, "schpf", 120.0f);
 }
 } // namespace
 

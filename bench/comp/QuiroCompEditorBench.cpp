@@ -7,13 +7,8 @@
 static void quiroCompEditorPaint (benchmark::State& state)
 {
     QuiroCompProcessor processor;
-    auto setParameter = [&] (const char* id, float value)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    };
-    setParameter ("threshold", -30.0f);
-    setParameter ("ratio", 4.0f);
+    setPlainValue (processor, "threshold", -30.0f);
+    setPlainValue (processor, "ratio", 4.0f);
     processor.inputLevelDb = -8.0f;
     processor.outputLevelDb = -2.0f;
     processor.gainReductionDb = 7.5f;

@@ -1,5 +1,6 @@
 #include "QuiroClipProcessor.h"
 
+#include "QuiroClipEditor.h"
 #include "QuiroProcessorState.h"
 
 #include <cmath>
@@ -90,7 +91,7 @@ QuiroClipProcessor::QuiroClipProcessor()
 
 juce::AudioProcessorEditor* QuiroClipProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuiroClipEditor (*this);
 }
 
 //==============================================================================

@@ -1,6 +1,9 @@
 #include "QuiroCompEditor.h"
 
 #include "QuiroCompProcessor.h"
+#include "QuiroPresetBox.h"
+#include "VeskarEditorChrome.h"
+#include "VeskarLevelMeter.h"
 
 namespace
 {
@@ -8,13 +11,17 @@ constexpr int editorWidth = 900;
 constexpr int editorHeight = 570;
 constexpr int timerIntervalMs = 33;
 
-constexpr float meterFloorDb = -60.0f;
 constexpr float gainReductionBarRangeDb = 18.0f;
 
-juce::Font editorFont (float height, bool bold = false)
-{
-    return juce::Font (juce::FontOptions ({}, height, bold ? juce::Font::bold : juce::Font::plain));
-}
+using VeskarEditorChrome::editorFont;
+
+const VeskarEditorChrome::Header header{"QUIROCOMP",
+                                        "MUSICAL DYNAMICS PROCESSOR  /  v1.0",
+                                        {32.0f, 18.0f, 320.0f, 16.0f},
+                                        {31.0f, 37.0f, 310.0f, 35.0f},
+                                        {32.0f, 69.0f, 350.0f, 16.0f},
+                                        28.0f,
+                                        10.0f};
 
 struct KnobPlace
 {
@@ -124,9 +131,7 @@ juce::Colour suggestedClipGainColour (float gainDb)
 
 juce::Rectangle<float> meterFill (juce::Rectangle<float> meter, float levelDb) noexcept
 {
-    const auto shown = std::isfinite (levelDb) ? juce::jlimit (meterFloorDb, 0.0f, levelDb) : meterFloorDb;
-    const auto top = levelToY (meter, shown);
-    return {meter.getX(), top, meter.getWidth(), meter.getBottom() - top};
+    return VeskarLevelMeter::litArea (meter, levelDb);
 }
 
 juce::Colour meterColour (float levelDb)
@@ -159,19 +164,12 @@ QuiroCompEditor::QuiroCompEditor (QuiroCompProcessor& p)
 {
     setLookAndFeel (&controlLookAndFeel);
 
-    controlLookAndFeel.setColour (juce::ComboBox::backgroundColourId, paletteControl);
-    controlLookAndFeel.setColour (juce::ComboBox::textColourId, paletteText);
-    controlLookAndFeel.setColour (juce::ComboBox::outlineColourId, paletteDimText.withAlpha (0.35f));
-    controlLookAndFeel.setColour (juce::PopupMenu::backgroundColourId, paletteControl);
-    controlLookAndFeel.setColour (juce::PopupMenu::textColourId, paletteText);
+    controlLookAndFeel.setBoxAndMenuColours (paletteControl, paletteDimText.withAlpha (0.35f));
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
         setupKnob (knobs[i], knobPlaces[i].parameterId, knobPlaces[i].caption);
 
-    int itemId = 1;
-    for (const auto& preset : processorRef.getFactoryPresets())
-        presetBox.addItem (preset.name, itemId++);
-
+    QuiroPresetBox::addPresetNames (presetBox, processorRef.getFactoryPresets());
     presetBox.setSelectedItemIndex (processorRef.currentProgram.load(), juce::dontSendNotification);
     presetBox.onChange = [this]
     { applySelectedPreset(); };
@@ -184,10 +182,7 @@ QuiroCompEditor::QuiroCompEditor (QuiroCompProcessor& p)
     addAndMakeVisible (peakLimitButton);
 
     for (auto* toggle : {&autoReleaseButton, &peakLimitButton})
-    {
-        toggle->setColour (juce::ToggleButton::textColourId, paletteText);
-        toggle->setColour (juce::ToggleButton::tickColourId, compAccentColour);
-    }
+        VeskarEditorChrome::styleToggle (*toggle, compAccentColour);
 
     modeAttachment = makeAttachment<ComboBoxAttachment> ("mode", modeBox);
     autoReleaseAttachment = makeAttachment<ButtonAttachment> ("auto", autoReleaseButton);
@@ -201,44 +196,14 @@ QuiroCompEditor::QuiroCompEditor (QuiroCompProcessor& p)
 QuiroCompEditor::~QuiroCompEditor()
 {
     stopTimer();
-
-    if (auto* parent = getParentComponent())
-        parent->setLookAndFeel (nullptr);
-
+    VeskarEditorChrome::takeLookAndFeelBackFromParent (*this);
     setLookAndFeel (nullptr);
 }
 
 void QuiroCompEditor::setupKnob (ControlKnob& knob, const char* parameterId, const char* caption)
 {
-    auto& slider = knob.slider;
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setMouseDragSensitivity (180);
-    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 78, 20);
-
-    slider.setColour (juce::Slider::rotarySliderOutlineColourId, paletteControl);
-    slider.setColour (juce::Slider::rotarySliderFillColourId, compAccentColour);
-    slider.setColour (juce::Slider::thumbColourId, paletteText);
-    slider.setColour (juce::Slider::textBoxBackgroundColourId, paletteControl);
-    slider.setColour (juce::Slider::textBoxTextColourId, paletteText);
-    slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
-
-    knob.label.setText (caption, juce::dontSendNotification);
-    knob.label.setJustificationType (juce::Justification::centred);
-    knob.label.setColour (juce::Label::textColourId, paletteDimText);
-    knob.label.setFont (editorFont (10.0f, true));
-
-    addAndMakeVisible (slider);
-    addAndMakeVisible (knob.label);
-
-    auto* parameter = processorRef.parameters.getParameter (parameterId);
-    if (parameter == nullptr)
-        return;
-
-    knob.attachment = makeAttachment<juce::AudioProcessorValueTreeState::SliderAttachment> (parameterId, slider);
-
-    const auto& range = parameter->getNormalisableRange();
-    const auto defaultValue = range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getDefaultValue())));
-    slider.setDoubleClickReturnValue (true, (double) defaultValue);
+    setUpKnob (*this, knob.slider, knob.label, caption, {78, 20, compAccentColour, paletteControl, paletteDimText, editorFont (10.0f, true)});
+    knob.attach (processorRef.parameters, parameterId);
 }
 
 void QuiroCompEditor::applySelectedPreset()
@@ -250,15 +215,12 @@ void QuiroCompEditor::applySelectedPreset()
 void QuiroCompEditor::timerCallback()
 {
     repaint();
-
-    if (! presetBox.isPopupActive())
-        presetBox.setSelectedItemIndex (processorRef.currentProgram.load(), juce::dontSendNotification);
+    QuiroPresetBox::followProgram (presetBox, processorRef.currentProgram.load());
 }
 
 void QuiroCompEditor::parentHierarchyChanged()
 {
-    if (auto* parent = getParentComponent())
-        parent->setLookAndFeel (&controlLookAndFeel);
+    VeskarEditorChrome::lendLookAndFeelToParent (*this, controlLookAndFeel);
 }
 
 void QuiroCompEditor::resized()
@@ -299,11 +261,8 @@ void QuiroCompEditor::paint (juce::Graphics& g)
     const auto w = getWidth();
     const auto h = getHeight();
 
-    g.fillAll (paletteBackground);
-    g.setColour (palettePanel);
-    g.fillRoundedRectangle (juce::Rectangle<float> (14.0f, 14.0f, (float) juce::jmax (w - 28, 0), (float) juce::jmax (h - 28, 0)), 12.0f);
-
-    paintHeader (g);
+    VeskarEditorChrome::paintBackdrop (g, w, h, 14);
+    VeskarEditorChrome::paintHeader (g, header);
 
     const auto graph = graphArea (w);
     // Read as the audio thread reads them, so the curve shows what is heard.
@@ -320,21 +279,6 @@ void QuiroCompEditor::paint (juce::Graphics& g)
     // Read again: the mark shows the value at this moment, like the other displays.
     g.setColour (juce::Colour::fromString ("ffff5f65"));
     g.fillRect (thresholdMark (graph, QuiroParameterReading::RawParameter (processorRef.parameters, "threshold").read()));
-}
-
-void QuiroCompEditor::paintHeader (juce::Graphics& g)
-{
-    g.setColour (paletteBlue);
-    g.setFont (editorFont (10.0f, true));
-    g.drawText ("VESKAR AUDIO  /  QUIRO SERIES", 32, 18, 320, 16, juce::Justification::centredLeft, true);
-
-    g.setColour (paletteText);
-    g.setFont (editorFont (28.0f, true));
-    g.drawText ("QUIROCOMP", 31, 37, 310, 35, juce::Justification::centredLeft, true);
-
-    g.setColour (paletteDimText);
-    g.setFont (editorFont (10.0f));
-    g.drawText ("MUSICAL DYNAMICS PROCESSOR  /  v1.0", 32, 69, 350, 16, juce::Justification::centredLeft, true);
 }
 
 void QuiroCompEditor::paintTransferGraph (juce::Graphics& g, juce::Rectangle<float> graph, float thresholdDb, float ratio)
@@ -422,11 +366,7 @@ void QuiroCompEditor::paintMeter (juce::Graphics& g, juce::Rectangle<float> mete
 {
     using namespace QuiroCompDisplay;
 
-    g.setColour (paletteControl);
-    g.fillRoundedRectangle (meter, 6.0f);
-
-    g.setColour (meterColour (levelDb));
-    g.fillRoundedRectangle (meterFill (meter, levelDb), 6.0f);
+    VeskarLevelMeter::paint (g, meter, levelDb, paletteControl, meterColour (levelDb), 6.0f);
 
     g.setColour (paletteDimText);
     g.setFont (editorFont (10.0f, true));

@@ -66,7 +66,6 @@ private:
     std::unique_ptr<Attachment> makeAttachment (const char* parameterId, Control& control);
     void applySelectedPreset();
 
-    void paintHeader (juce::Graphics&);
     void paintTransferGraph (juce::Graphics&, juce::Rectangle<float> graph, float thresholdDb, float ratio);
     void paintGainReduction (juce::Graphics&, juce::Rectangle<float> graph, float reductionDb);
     void paintSuggestedClipGain (juce::Graphics&, juce::Rectangle<float> graph, float gainDb);

@@ -34,15 +34,51 @@ BiquadCoefficients finiteOrPassThrough (const BiquadCoefficients& c) noexcept
     return areFinite (c) ? c : BiquadCoefficients{};
 }
 
-// The shelves' 2 sqrt(A) alpha term. Past the slope at which the square
-// root's argument reaches zero (large slope and gain on the resonant
-// shelves) the poles would sit on or beyond the unit circle; there the
-// shelf falls back to the plain slope of 1, keeping its frequency and gain.
+// How far a resonant shelf may rise above the plain shelf (slope 1) of the
+// same gain and frequency, in dB.
+constexpr double maximumResonanceOverPlainShelfDb = 12.0;
+
+// The smallest square-root argument r of the shelf's alpha term that keeps the
+// resonance within that bound. Both shelves come from one analogue prototype
+// through the same bilinear map, so their ratio does not depend on frequency
+// or rate: at log frequency t (about the corner) the resonant over the plain
+// power response is (1 - m sech (t - a)) / (1 - m sech (t + a)), with
+// m = 1 - r / 2 and a = ln A. That stays within the power bound B for every t
+// as long as m <= (B - 1) / max over t of (B sech t - sech (t - 2 |a|)).
+double smallestShelfRadicand (double A) noexcept
+{
+    const auto bound = std::pow (10.0, maximumResonanceOverPlainShelfDb / 10.0);
+    const auto offset = 2.0 * std::abs (std::log (A));
+    const auto sech = [] (double x)
+    { return 1.0 / std::cosh (x); };
+
+    // Newton's method on the slope from t = 0: the bound's term dominates, so
+    // for every gain the maximum lies within 0.04 of 0, where the curvature
+    // is strongly negative, and a few steps reach full precision.
+    double t = 0.0;
+    for (int step = 0; step < 6; ++step)
+    {
+        const auto near = sech (t), far = sech (t - offset);
+        const auto nearTanh = std::tanh (t), farTanh = std::tanh (t - offset);
+        const auto slope = -bound * near * nearTanh + far * farTanh;
+        const auto curvature = -bound * near * (1.0 - 2.0 * nearTanh * nearTanh) + far * (1.0 - 2.0 * farTanh * farTanh);
+        t = std::fmin (0.0, std::fmax (-1.0, t - slope / curvature));
+    }
+
+    const auto largestM = (bound - 1.0) / (bound * sech (t) - sech (t - offset));
+    return 2.0 * (1.0 - largestM);
+}
+
+// The shelves' 2 sqrt(A) alpha term. A large slope and gain on the resonant
+// shelves would push the poles toward (and past) the unit circle; the
+// resonance is held at the largest that stays within the bound above, so the
+// response is continuous in the slope. Any design whose argument is at least
+// 2 / B needs no check: its power ratio can never exceed 1 / (1 - m) <= B.
 double shelfBeta (double A, double s, double slope) noexcept
 {
     auto radicand = (A + 1.0 / A) * (1.0 / slope - 1.0) + 2.0;
-    if (! (radicand > 0.0))
-        radicand = 2.0;
+    if (! (radicand >= 2.0 * std::pow (10.0, -maximumResonanceOverPlainShelfDb / 10.0)))
+        radicand = std::fmax (radicand, smallestShelfRadicand (A));
     return 2.0 * std::sqrt (A) * (s / 2.0) * std::sqrt (radicand);
 }
 } // namespace

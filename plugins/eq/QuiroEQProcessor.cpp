@@ -1,5 +1,6 @@
 #include "QuiroEQProcessor.h"
 
+#include "QuiroEQEditor.h"
 #include "QuiroProcessorState.h"
 
 #include <algorithm>
@@ -277,7 +278,7 @@ bool QuiroEQProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 juce::AudioProcessorEditor* QuiroEQProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuiroEQEditor (*this);
 }
 
 //==============================================================================

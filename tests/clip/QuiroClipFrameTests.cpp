@@ -108,18 +108,38 @@ TEST (QuiroClipFrame, ProgramsListTheNinePresets)
 
 TEST (QuiroClipFrame, ApplyingPresetsWritesSnappedValuesAndProgram)
 {
+    // Written out independently of the processor's own table, so a wrong
+    // value there shows up here.
+    struct Expected
+    {
+        const char* name;
+        float clip, ceiling, shape, mix, output;
+    };
+    const Expected expected[] = {
+        { "Transparent Peak Control", 2.5f, -0.3f, 0.05f, 1.0f, 0.0f },
+        { "Drum Bus", 5.0f, -0.5f, 0.18f, 1.0f, -0.5f },
+        { "Kick Control", 4.0f, -0.3f, 0.08f, 1.0f, 0.0f },
+        { "Snare Punch", 6.0f, -0.4f, 0.12f, 0.9f, 0.0f },
+        { "Bass Control", 4.5f, -0.5f, 0.22f, 1.0f, -0.5f },
+        { "Mix Bus Gentle", 2.0f, -0.3f, 0.08f, 1.0f, 0.0f },
+        { "Mastering Light", 1.2f, -0.2f, 0.04f, 1.0f, 0.0f },
+        { "Warm Clip", 4.0f, -0.7f, 0.55f, 1.0f, -0.5f },
+        { "Dense Clip", 7.0f, -1.0f, 0.35f, 0.85f, -1.0f },
+    };
+
     QuiroClipProcessor p;
-    const auto& presets = QuiroClipProcessor::getFactoryPresets();
+    ASSERT_EQ (QuiroClipProcessor::getFactoryPresets().size(), std::size (expected));
     for (int index = 0; index < 9; ++index)
     {
+        const auto& e = expected[index];
+        SCOPED_TRACE (e.name);
+        EXPECT_EQ (p.getProgramName (index), juce::String (e.name));
         p.applyFactoryPreset (index);
         EXPECT_EQ (p.getCurrentProgram(), index);
-        for (size_t k = 0; k < 5; ++k)
-        {
-            auto* param = p.parameters.getParameter (QuiroClipProcessor::presetParameterIds[k]);
-            const float expected = param->getNormalisableRange().snapToLegalValue (presets[(size_t) index].values[k]);
-            EXPECT_NEAR (rawValue (p, QuiroClipProcessor::presetParameterIds[k]), expected, 1.0e-5f) << index << " " << k;
-        }
+
+        const std::pair<const char*, float> values[] = { { "clip", e.clip }, { "ceiling", e.ceiling }, { "shape", e.shape }, { "mix", e.mix }, { "output", e.output } };
+        for (const auto& [id, value] : values)
+            EXPECT_NEAR (rawValue (p, id), value, 1.0e-5f) << id;
     }
 
     p.applyFactoryPreset (3);

@@ -1,6 +1,9 @@
-// The processor's loop is arranged for speed; this checks a mono instance
-// against a plain step-by-step reading of the clipper, every constant
-// written out, on the same JUCE oversampler and delay line.
+// The processor's loop is arranged for speed; this checks mono and stereo
+// instances against a plain step-by-step reading of the clipper, every
+// constant written out, on the same JUCE oversampler and delay line. In
+// stereo the character path's one set of energies and compensation smoother
+// runs in time order, sample i of every channel before sample i + 1, so that
+// the sound does not depend on how the host splits the audio into blocks.
 #include "ClipTestHelpers.h"
 #include "MusicSignal.h"
 
@@ -60,8 +63,9 @@ struct Ref
         ceil.skip (n);
         const float G = drv.getCurrentValue(), T = ceil.getCurrentValue();
         float E = 0;
-        for (int k = 0; k < K; ++k)
-            for (size_t i = 0; i < up.getNumSamples(); ++i)
+        // Time order: sample i of every channel before sample i + 1.
+        for (size_t i = 0; i < up.getNumSamples(); ++i)
+            for (int k = 0; k < K; ++k)
             {
                 float d = G * up.getSample (k, (int) i);
                 E = std::max (E, std::abs (d) - T);
@@ -119,53 +123,63 @@ struct Ref
     }
 };
 } // namespace
-TEST (QuiroClipReference, MonoInstanceMatchesTheStepByStepClipper)
+TEST (QuiroClipReference, MonoAndStereoInstancesMatchTheStepByStepClipper)
 {
-    for (float S : {0.0f, 0.3f, 1.0f})
-    {
-        QuiroClipProcessor p;
-        juce::AudioProcessor::BusesLayout mono;
-        mono.inputBuses.add (juce::AudioChannelSet::mono());
-        mono.outputBuses.add (juce::AudioChannelSet::mono());
-        ASSERT_TRUE (p.setBusesLayout (mono));
-        setParameter (p, "clip", 9.0f);
-        setParameter (p, "ceiling", -3.0f);
-        setParameter (p, "shape", S);
-        setParameter (p, "mix", 0.8f);
-        setParameter (p, "output", -2.0f);
-        p.prepareToPlay (48000, 512);
-        Ref r;
-        r.prepare (48000, 512, 1, rawValue (p, "mix"));
-        auto sig = makeMusicSignal (48000.0, 48000);
-        juce::AudioBuffer<float> a (1, 48000), b (1, 48000);
-        a.copyFrom (0, 0, sig, 0, 0, 48000);
-        b.makeCopyOf (a);
-        juce::MidiBuffer midi;
-        int mism = 0;
-        float maxd = 0;
-        for (int pos = 0; pos < 48000; pos += 480)
+    for (int channels : {1, 2})
+        for (float S : {0.0f, 0.3f, 1.0f})
         {
-            if (pos == 24000)
+            SCOPED_TRACE ("channels " + std::to_string (channels) + ", shape " + std::to_string (S));
+            QuiroClipProcessor p;
+            const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (set);
+            layout.outputBuses.add (set);
+            ASSERT_TRUE (p.setBusesLayout (layout));
+            setParameter (p, "clip", 9.0f);
+            setParameter (p, "ceiling", -3.0f);
+            setParameter (p, "shape", S);
+            setParameter (p, "mix", 0.8f);
+            setParameter (p, "output", -2.0f);
+            p.prepareToPlay (48000, 512);
+            Ref r;
+            r.prepare (48000, 512, channels, rawValue (p, "mix"));
+
+            // The two channels differ, so that an exchanged or interleaved
+            // channel order would show.
+            auto a = makeMusicSignal (48000.0, 48000, channels);
+            if (channels == 2)
+                a.applyGain (1, 0, 48000, 0.6f);
+            juce::AudioBuffer<float> b;
+            b.makeCopyOf (a);
+            juce::MidiBuffer midi;
+            for (int pos = 0; pos < 48000; pos += 480)
             {
-                setParameter (p, "clip", 15.0f);
-                setParameter (p, "output", 1.0f);
-                setParameter (p, "mix", 0.5f);
+                if (pos == 24000)
+                {
+                    setParameter (p, "clip", 15.0f);
+                    setParameter (p, "output", 1.0f);
+                    setParameter (p, "mix", 0.5f);
+                }
+                juce::AudioBuffer<float> va (a.getArrayOfWritePointers(), channels, pos, 480), vb (b.getArrayOfWritePointers(), channels, pos, 480);
+                p.processBlock (va, midi);
+                r.process (vb, rawValue (p, "clip"), rawValue (p, "ceiling"), rawValue (p, "shape"), rawValue (p, "mix"), rawValue (p, "output"));
+                ASSERT_EQ (p.inputLevelDb.load(), r.inM) << pos;
+                ASSERT_EQ (p.outputLevelDb.load(), r.outM) << pos;
+                ASSERT_EQ (p.clipAmountDb.load(), r.clipDb) << pos;
             }
-            juce::AudioBuffer<float> va (a.getArrayOfWritePointers(), 1, pos, 480), vb (b.getArrayOfWritePointers(), 1, pos, 480);
-            p.processBlock (va, midi);
-            r.process (vb, rawValue (p, "clip"), rawValue (p, "ceiling"), rawValue (p, "shape"), rawValue (p, "mix"), rawValue (p, "output"));
-            ASSERT_EQ (p.inputLevelDb.load(), r.inM) << pos;
-            ASSERT_EQ (p.outputLevelDb.load(), r.outM) << pos;
-            ASSERT_EQ (p.clipAmountDb.load(), r.clipDb) << pos;
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                int mism = 0;
+                float maxd = 0;
+                for (int i = 0; i < 48000; ++i)
+                {
+                    float d = std::abs (a.getSample (ch, i) - b.getSample (ch, i));
+                    if (d > 0)
+                        ++mism;
+                    maxd = std::max (maxd, d);
+                }
+                EXPECT_LE (maxd, 1.0e-6f) << "channel " << ch << ", " << mism << " samples differ";
+            }
+            EXPECT_FLOAT_EQ (p.getCompensationGain(), r.comp.getCurrentValue());
         }
-        for (int i = 0; i < 48000; ++i)
-        {
-            float d = std::abs (a.getSample (0, i) - b.getSample (0, i));
-            if (d > 0)
-                ++mism;
-            maxd = std::max (maxd, d);
-        }
-        EXPECT_LE (maxd, 1.0e-6f) << "shape " << S << ", " << mism << " samples differ";
-        EXPECT_FLOAT_EQ (p.getCompensationGain(), r.comp.getCurrentValue()) << "shape " << S;
-    }
 }

@@ -1,4 +1,4 @@
-#include "KitTestSupport.h"
+#include "EditorTestSupport.h"
 #include "QuiroCompEditor.h"
 #include "QuiroCompProcessor.h"
 #include "VeskarControlLookAndFeel.h"
@@ -10,35 +10,10 @@
 #include <chrono>
 #include <thread>
 
+using namespace editortest;
+
 namespace
 {
-// Counts the parameter changes the host would be told about.
-struct HostNotifications : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    int changes = 0;
-};
-
-template <typename ComponentType>
-std::vector<ComponentType*> childrenOfType (juce::Component& parent)
-{
-    std::vector<ComponentType*> found;
-    for (auto* child : parent.getChildren())
-        if (auto* c = dynamic_cast<ComponentType*> (child))
-            found.push_back (c);
-    return found;
-}
-
-juce::ComboBox& comboWithItems (juce::Component& editor, int numItems)
-{
-    for (auto* box : childrenOfType<juce::ComboBox> (editor))
-        if (box->getNumItems() == numItems)
-            return *box;
-
-    throw std::runtime_error ("no such combo box");
-}
-
 juce::ComboBox& presetBoxOf (juce::Component& editor)
 {
     return comboWithItems (editor, 10);
@@ -48,72 +23,12 @@ juce::ComboBox& modeBoxOf (juce::Component& editor)
     return comboWithItems (editor, 2);
 }
 
-juce::ToggleButton& toggleOf (juce::Component& editor, const juce::String& text)
-{
-    for (auto* button : childrenOfType<juce::ToggleButton> (editor))
-        if (button->getButtonText() == text)
-            return *button;
-
-    throw std::runtime_error ("no such toggle");
-}
-
-juce::Label& captionOf (juce::Component& editor, const juce::String& caption)
-{
-    for (auto* label : childrenOfType<juce::Label> (editor))
-        if (label->getText() == caption)
-            return *label;
-
-    throw std::runtime_error ("no such caption");
-}
-
-// Each knob adds its slider, then its caption.
-juce::Slider& knobOf (juce::Component& editor, const juce::String& caption)
-{
-    auto& label = captionOf (editor, caption);
-    const auto index = editor.getIndexOfChildComponent (&label);
-    return dynamic_cast<juce::Slider&> (*editor.getChildComponent (index - 1));
-}
-
 float parameterValue (QuiroCompProcessor& p, const char* id)
 {
     return p.parameters.getRawParameterValue (id)->load();
 }
 
-// Pumps messages until the condition holds or the time runs out; returns the time taken.
-template <typename Condition>
-double waitUntil (Condition condition, int timeoutMs)
-{
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    while (! condition() && juce::Time::getMillisecondCounterHiRes() - start < timeoutMs)
-        kittest::pumpMessages (1);
-    return juce::Time::getMillisecondCounterHiRes() - start;
-}
-
-void writePng (const juce::Image& image, const juce::String& fileName)
-{
-    auto file = juce::File::getCurrentWorkingDirectory().getChildFile (fileName);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-// Pictures the popup menu that is open over the editor, for a reviewer to look at.
-void writeOpenMenuPicture (juce::Component& editor, const juce::String& fileName)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = desktop.getComponent (i); window != &editor && window->isVisible())
-            writePng (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), fileName);
-}
-
-struct EditorFixture : ::testing::Test
-{
-    QuiroCompProcessor processor;
-    std::unique_ptr<QuiroCompEditor> editor;
-
-    void openEditor() { editor = std::make_unique<QuiroCompEditor> (processor); }
-};
+using EditorFixture = EditorTest<QuiroCompProcessor, QuiroCompEditor>;
 } // namespace
 
 //==============================================================================
@@ -127,23 +42,14 @@ TEST_F (EditorFixture, FixedSizeWithoutResizer)
 {
     openEditor();
 
-    EXPECT_EQ (editor->getWidth(), 900);
-    EXPECT_EQ (editor->getHeight(), 570);
-    EXPECT_FALSE (editor->isResizable());
-    EXPECT_EQ (editor->resizableCorner, nullptr);
-    EXPECT_TRUE (childrenOfType<juce::ResizableCornerComponent> (*editor).empty());
-    EXPECT_NE (dynamic_cast<VeskarControlLookAndFeel*> (&editor->getLookAndFeel()), nullptr);
+    expectFixedSizeInTheSeriesLook (*editor, 900, 570);
 }
 
 TEST_F (EditorFixture, ControlsSitWhereTheLayoutPutsThem)
 {
     openEditor();
 
-    const struct
-    {
-        const char* caption;
-        juce::Rectangle<int> label, slider;
-    } knobs[] = {
+    const KnobPlace knobs[] = {
         {"THRESHOLD", {28, 112, 100, 20}, {31, 135, 94, 204}},
         {"MAKEUP", {768, 112, 100, 20}, {771, 135, 94, 204}},
         {"RATIO", {35, 390, 118, 20}, {39, 414, 110, 88}},
@@ -157,16 +63,12 @@ TEST_F (EditorFixture, ControlsSitWhereTheLayoutPutsThem)
 
     EXPECT_EQ (childrenOfType<juce::Slider> (*editor).size(), 9u);
 
-    for (const auto& k : knobs)
-    {
-        EXPECT_EQ (captionOf (*editor, k.caption).getBounds(), k.label) << k.caption;
-        EXPECT_EQ (knobOf (*editor, k.caption).getBounds(), k.slider) << k.caption;
-    }
+    expectKnobsSitAt (*editor, knobs);
 
     EXPECT_EQ (presetBoxOf (*editor).getBounds(), juce::Rectangle<int> (655, 28, 205, 30));
     EXPECT_EQ (modeBoxOf (*editor).getBounds(), juce::Rectangle<int> (150, 515, 150, 30));
-    EXPECT_EQ (toggleOf (*editor, "AUTO RELEASE").getBounds(), juce::Rectangle<int> (300, 515, 150, 30));
-    EXPECT_EQ (toggleOf (*editor, "PEAK LIMIT").getBounds(), juce::Rectangle<int> (450, 515, 150, 30));
+    EXPECT_EQ (toggleWithText (*editor, "AUTO RELEASE").getBounds(), juce::Rectangle<int> (300, 515, 150, 30));
+    EXPECT_EQ (toggleWithText (*editor, "PEAK LIMIT").getBounds(), juce::Rectangle<int> (450, 515, 150, 30));
 }
 
 TEST_F (EditorFixture, KnobsAreBoundToTheirParametersAndReturnToTheirDefaults)
@@ -216,8 +118,8 @@ TEST_F (EditorFixture, ModeBoxAndTogglesFollowTheirParametersBothWays)
 {
     openEditor();
     auto& mode = modeBoxOf (*editor);
-    auto& autoRelease = toggleOf (*editor, "AUTO RELEASE");
-    auto& peakLimit = toggleOf (*editor, "PEAK LIMIT");
+    auto& autoRelease = toggleWithText (*editor, "AUTO RELEASE");
+    auto& peakLimit = toggleWithText (*editor, "PEAK LIMIT");
 
     EXPECT_EQ (mode.getItemText (0), "ELECTRO");
     EXPECT_EQ (mode.getItemText (1), "OPTO");
@@ -243,11 +145,7 @@ TEST_F (EditorFixture, PresetBoxListsThePresetsAndShowsTheCurrentProgram)
     openEditor();
     auto& box = presetBoxOf (*editor);
 
-    for (int i = 0; i < 10; ++i)
-    {
-        EXPECT_EQ (box.getItemText (i), processor.getProgramName (i));
-        EXPECT_EQ (box.getItemId (i), i + 1);
-    }
+    expectListsThePrograms (box, processor, 10);
 
     EXPECT_EQ (box.getSelectedItemIndex(), 3);
 }
@@ -256,8 +154,7 @@ TEST_F (EditorFixture, ChoosingAPresetAppliesItWithHostNotificationAndRecordsThe
 {
     openEditor();
     auto& box = presetBoxOf (*editor);
-    HostNotifications host;
-    processor.addListener (&host);
+    HostNotifications host (processor);
 
     box.setSelectedItemIndex (5, juce::sendNotificationSync); // "Parallel Crush"
 
@@ -274,21 +171,16 @@ TEST_F (EditorFixture, ChoosingAPresetAppliesItWithHostNotificationAndRecordsThe
     host.changes = 0;
     box.setSelectedItemIndex (5, juce::sendNotificationSync);
     EXPECT_EQ (host.changes, 0);
-
-    processor.removeListener (&host);
 }
 
 TEST_F (EditorFixture, HostProgramChangeMovesTheBoxWithinATimerTickWithoutApplyingIt)
 {
     openEditor();
     auto& box = presetBoxOf (*editor);
-    HostNotifications host;
-    processor.addListener (&host);
+    HostNotifications host (processor);
 
     processor.setCurrentProgram (7);
-    const auto elapsed = waitUntil ([&]
-                                    { return box.getSelectedItemIndex() == 7; },
-                                    500);
+    const auto elapsed = millisecondsUntilSelected (box, 7, 500);
 
     EXPECT_EQ (box.getSelectedItemIndex(), 7);
     // One 33 ms tick moves it; the bound leaves room for a loaded CI machine
@@ -306,65 +198,21 @@ TEST_F (EditorFixture, HostProgramChangeMovesTheBoxWithinATimerTickWithoutApplyi
 
     // A program outside the table shows no selection.
     processor.currentProgram = 12;
-    waitUntil ([&]
-               { return box.getSelectedItemIndex() == -1; },
-               500);
+    waitUntilSelected (box, -1, 500);
     EXPECT_EQ (box.getSelectedItemIndex(), -1);
-
-    processor.removeListener (&host);
 }
 
 TEST_F (EditorFixture, TimerLeavesTheBoxAloneWhileItsPopupIsOpen)
 {
     openEditor();
-    editor->setTopLeftPosition (40, 40);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    kittest::pumpMessages (100);
-
-    // Without a window manager nothing has focus, and a popup menu closes
-    // itself at once when no window of the process has it.
-    auto& box = presetBoxOf (*editor);
-    box.grabKeyboardFocus();
-    kittest::pumpMessages (50);
-    box.showPopup();
-    kittest::pumpMessages (50);
-    ASSERT_TRUE (box.isPopupActive());
-    writeOpenMenuPicture (*editor, "QuiroCompPresetMenu.png");
-
-    processor.setCurrentProgram (8);
-    kittest::pumpMessages (150);
-    ASSERT_TRUE (box.isPopupActive());
-    EXPECT_EQ (box.getSelectedItemIndex(), 0);
-
-    box.hidePopup();
-    waitUntil ([&]
-               { return ! box.isPopupActive(); },
-               500);
-    ASSERT_FALSE (box.isPopupActive());
-    waitUntil ([&]
-               { return box.getSelectedItemIndex() == 8; },
-               500);
-    EXPECT_EQ (box.getSelectedItemIndex(), 8);
+    expectTheBoxWaitsForItsMenuToClose (presetBoxOf (*editor), 8, 150, "QuiroCompPresetMenu.png");
     EXPECT_NEAR (parameterValue (processor, "threshold"), -18.0f, 1.0e-4f);
-
-    editor->removeFromDesktop();
 }
 
 //==============================================================================
 TEST_F (EditorFixture, ParentGetsTheLookAndFeelUntilTheEditorCloses)
 {
-    juce::Component parent;
-    parent.setSize (900, 570);
-
-    openEditor();
-    parent.addAndMakeVisible (*editor);
-    EXPECT_EQ (&parent.getLookAndFeel(), &editor->getLookAndFeel());
-    EXPECT_NE (dynamic_cast<VeskarControlLookAndFeel*> (&parent.getLookAndFeel()), nullptr);
-
-    editor.reset();
-    EXPECT_EQ (dynamic_cast<VeskarControlLookAndFeel*> (&parent.getLookAndFeel()), nullptr);
-    EXPECT_EQ (parent.getNumChildComponents(), 0);
+    expectParentBorrowsTheLookAndFeelUntilTheEditorCloses();
 }
 
 TEST_F (EditorFixture, OpeningAndClosingWhileAutomatedLeavesNoDanglingListener)
@@ -374,30 +222,14 @@ TEST_F (EditorFixture, OpeningAndClosingWhileAutomatedLeavesNoDanglingListener)
     std::atomic<bool> running{true};
     std::thread automation ([&]
                             {
-        auto parameters = processor.getParameters();
         for (int i = 0; running; ++i)
         {
-            for (auto* p : parameters)
-                p->setValueNotifyingHost ((float) ((i * 7 + p->getParameterIndex()) % 101) / 100.0f);
+            automateEveryParameter (processor, i);
             processor.gainReductionDb = (float) (i % 20);
             std::this_thread::sleep_for (std::chrono::microseconds (300));
         } });
 
-    juce::Component parent;
-    parent.setSize (900, 570);
-
-    for (int round = 0; round < 30; ++round)
-    {
-        openEditor();
-        if (round % 2 == 0)
-            parent.addAndMakeVisible (*editor);
-
-        kittest::pumpMessages (round % 3 == 0 ? 40 : 3);
-        juce::Image image (juce::Image::ARGB, 900, 570, true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        editor->paintEntireComponent (g, false);
-        editor.reset();
-    }
+    openPaintAndCloseRepeatedly (30, 40, 3);
 
     running = false;
     automation.join();
@@ -562,11 +394,6 @@ TEST (QuiroCompDisplayFormulas, MetersAndThresholdMark)
 //==============================================================================
 namespace
 {
-bool isNear (juce::Colour actual, juce::Colour expected, int tolerance = 6)
-{
-    return kittest::channelDistance (actual, expected) <= tolerance;
-}
-
 // Any pixel within the radius close to the colour.
 bool colourNear (const juce::Image& image, juce::Point<float> centre, juce::Colour colour, int radius = 2)
 {
@@ -593,16 +420,10 @@ TEST_F (EditorFixture, DisplaysLandWhereTheFormulasPutThemAndRenderToPng)
     ASSERT_NEAR (threshold, -25.0f, 1.0e-4f);
 
     openEditor();
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    const auto image = snapshot();
     const auto graph = graphArea (900);
 
-    {
-        auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("QuiroCompEditor.png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-    }
+    ASSERT_TRUE (writePng (image, "QuiroCompEditor.png"));
 
     const auto track = paletteControl.overlaidWith (paletteBackground.withAlpha (0.85f));
 
@@ -672,7 +493,7 @@ TEST_F (EditorFixture, ShowsWhatTheAudioThreadPublished)
     ASSERT_LT (reduction, 17.0f);
 
     openEditor();
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    const auto image = snapshot();
     const auto track = gainReductionBarTrack (graphArea (900));
     const auto expected = gainReductionBarFill (track, reduction);
 

@@ -156,16 +156,121 @@ TEST (QuiroEQDesign, EveryParameterValueGivesAFiniteStableAudibleFilter)
                     }
 }
 
-TEST (QuiroEQDesign, ResonantShelfPastItsSlopeLimitFallsBackToThePlainShelf)
+namespace
 {
-    // At 18 dB the square root's argument turns negative above a slope of about 2.7.
-    for (double q : {3.0, 9.0, 18.0})
-    {
-        expectSameDesign (makeBandCoefficients (resonantLowShelfBand, 200.0, 18.0, q, fs), makeBandCoefficients (lowShelfBand, 200.0, 18.0, q, fs));
-        expectSameDesign (makeBandCoefficients (resonantHighShelfBand, 5000.0, -18.0, q, fs), makeBandCoefficients (highShelfBand, 5000.0, -18.0, q, fs));
-    }
+constexpr double resonanceBoundDb = 12.0;
 
-    // Below the limit the resonant shelf overshoots its plain gain.
+// The slope at which the cookbook's square root turns imaginary for this gain
+// (infinite where it never does).
+double breakdownSlope (double gainDb)
+{
+    const double A = std::pow (10.0, gainDb / 40.0);
+    const double rest = 1.0 - 2.0 / (A + 1.0 / A);
+    return rest > 0.0 ? 1.0 / rest : std::numeric_limits<double>::infinity();
+}
+
+// How far the resonant shelf rises above the plain shelf of the same gain and
+// frequency, in dB, at its highest. Sampled evenly in the bilinear map's log
+// frequency about the corner, so that no resonance falls between samples.
+double peakOverPlainShelfDb (int type, double frequency, double gainDb, double q, double rate)
+{
+    const auto resonant = makeBandCoefficients (type, frequency, gainDb, q, rate);
+    const auto plain = makeBandCoefficients (type == resonantLowShelfBand ? lowShelfBand : highShelfBand, frequency, gainDb, q, rate);
+    const double pi = juce::MathConstants<double>::pi;
+    const double corner = std::tan (pi * std::min (frequency, 0.475 * rate) / rate);
+
+    double peak = -1000.0;
+    for (double t = -6.0; t <= 6.0; t += 0.003)
+    {
+        const double at = rate / pi * std::atan (corner * std::exp (t));
+        peak = std::max (peak, 20.0 * std::log10 (getBiquadMagnitude (resonant, at, rate) / getBiquadMagnitude (plain, at, rate)));
+    }
+    return peak;
+}
+
+// The cookbook's resonant shelf exactly as written, without any bound.
+BiquadCoefficients unboundedShelf (int type, double f, double gainDb, double q, double rate)
+{
+    const double A = std::pow (10.0, gainDb / 40.0);
+    const double w0 = 2.0 * 3.14159265358979323846 * f / rate, c = std::cos (w0), s = std::sin (w0);
+    const double slope = std::fmax (q, 0.22);
+    const double beta = 2.0 * std::sqrt (A) * (s / 2.0) * std::sqrt ((A + 1.0 / A) * (1.0 / slope - 1.0) + 2.0);
+    const double sign = type == resonantLowShelfBand ? 1.0 : -1.0;
+    const double b0 = A * ((A + 1.0) - sign * (A - 1.0) * c + beta), b1 = sign * 2.0 * A * ((A - 1.0) - sign * (A + 1.0) * c), b2 = A * ((A + 1.0) - sign * (A - 1.0) * c - beta);
+    const double a0 = (A + 1.0) + sign * (A - 1.0) * c + beta, a1 = -sign * 2.0 * ((A - 1.0) + sign * (A + 1.0) * c), a2 = (A + 1.0) + sign * (A - 1.0) * c - beta;
+    return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
+}
+} // namespace
+
+TEST (QuiroEQDesign, ResonantShelvesNeverRiseMoreThanTheBoundAboveThePlainShelf)
+{
+    const double gains[] = {-18.0, -12.0, -6.0, -1.0, 1.0, 6.0, 12.0, 18.0};
+    const double qs[] = {0.15, 1.0, 2.0, 2.5, 2.69, 2.70, 2.71, 3.0, 4.5, 5.02, 5.1, 9.0, 18.0};
+    const double rates[] = {44100.0, 48000.0, 96000.0, 192000.0};
+
+    for (double rate : rates)
+        for (int type : {resonantLowShelfBand, resonantHighShelfBand})
+            for (double f : {16.0, 200.0, 2000.0, 12000.0, 0.475 * rate})
+                for (double g : gains)
+                    for (double q : qs)
+                    {
+                        const double peak = peakOverPlainShelfDb (type, f, g, q, rate);
+                        ASSERT_LE (peak, resonanceBoundDb + 1.0e-6) << type << " " << f << " Hz " << g << " dB Q " << q << " at " << rate;
+                        // Past the old breakdown the resonance is the largest the bound allows.
+                        if (q > breakdownSlope (g))
+                        {
+                            ASSERT_NEAR (peak, resonanceBoundDb, 1.0e-3) << type << " " << f << " Hz " << g << " dB Q " << q << " at " << rate;
+                        }
+                    }
+}
+
+TEST (QuiroEQDesign, ResonantShelfResponseIsContinuousAcrossTheOldBreakdown)
+{
+    struct Case
+    {
+        int type;
+        double frequency, gainDb, rate;
+    };
+    const Case cases[] = {
+        {resonantLowShelfBand, 1000.0, 18.0, 48000.0},
+        {resonantHighShelfBand, 1000.0, 12.0, 48000.0},
+        {resonantLowShelfBand, 200.0, -18.0, 44100.0},
+        {resonantHighShelfBand, 8000.0, -6.0, 192000.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        const double breakdown = breakdownSlope (c.gainDb);
+        double previous = peakOverPlainShelfDb (c.type, c.frequency, c.gainDb, 0.8 * breakdown, c.rate);
+        for (double q = 0.8 * breakdown; q <= std::min (18.0, 1.2 * breakdown); q += 0.001 * breakdown)
+        {
+            const double peak = peakOverPlainShelfDb (c.type, c.frequency, c.gainDb, q, c.rate);
+            ASSERT_LE (std::abs (peak - previous), 0.25) << c.type << " " << c.gainDb << " dB at Q " << q;
+            previous = peak;
+        }
+    }
+}
+
+TEST (QuiroEQDesign, ResonantShelvesWithinTheBoundAreTheCookbookDesignExactly)
+{
+    for (double rate : {44100.0, 96000.0})
+        for (int type : {resonantLowShelfBand, resonantHighShelfBand})
+            for (double f : {40.0, 1000.0, 15000.0})
+                for (double g : {-18.0, -9.0, -0.5, 0.0, 0.5, 9.0, 18.0})
+                    for (double q : {0.22, 0.8, 2.0, 4.0, 9.0, 18.0})
+                    {
+                        if (q > 0.75 * breakdownSlope (g))
+                            continue;
+                        const auto c = makeBandCoefficients (type, f, g, q, rate);
+                        const auto expected = unboundedShelf (type, f, g, q, rate);
+                        EXPECT_EQ (c.b0, expected.b0) << type << " " << f << " Hz " << g << " dB Q " << q;
+                        EXPECT_EQ (c.b1, expected.b1);
+                        EXPECT_EQ (c.b2, expected.b2);
+                        EXPECT_EQ (c.a1, expected.a1);
+                        EXPECT_EQ (c.a2, expected.a2);
+                    }
+
+    // A resonant shelf well inside the bound still overshoots its plain gain.
     const auto resonant = makeBandCoefficients (resonantLowShelfBand, 200.0, 12.0, 2.0, fs);
     double peak = 0.0;
     for (double f = 20.0; f < 2000.0; f *= 1.02)

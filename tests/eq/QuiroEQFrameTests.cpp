@@ -162,28 +162,73 @@ TEST (QuiroEQFrame, SettingAProgramRecordsTheIndexOnly)
 
 TEST (QuiroEQFrame, EveryPresetWritesItsValuesToBothChannels)
 {
+    // Written out independently of the processor's own table, so a wrong
+    // value there shows up here. Every preset's output level is 0 dB.
+    enum Type
+    {
+        bell,
+        lowShelf,
+        highShelf,
+        lowPass,
+        highPass
+    };
+    constexpr bool on = true, off = false;
+    struct Band
+    {
+        bool enabled;
+        int type;
+        float frequency, gain, q;
+    };
+    struct Expected
+    {
+        const char* name;
+        Band bands[6];
+    };
+    const Expected expected[] = {
+        {"Clean Vocal", {{on, highPass, 75.0f, 0.0f, 0.7f}, {on, bell, 220.0f, -1.5f, 1.0f}, {on, bell, 850.0f, -0.8f, 1.1f}, {on, bell, 3200.0f, 1.4f, 0.8f}, {on, bell, 6800.0f, -1.2f, 2.0f}, {on, highShelf, 12000.0f, 1.2f, 0.7f}}},
+        {"Vocal Presence", {{on, highPass, 80.0f, 0.0f, 0.7f}, {on, bell, 300.0f, -1.0f, 1.0f}, {off, bell, 700.0f, 0.0f, 1.0f}, {on, bell, 2800.0f, 1.8f, 0.9f}, {on, bell, 7000.0f, -0.7f, 2.0f}, {on, highShelf, 13000.0f, 1.3f, 0.7f}}},
+        {"Remove Mud", {{off, highPass, 30.0f, 0.0f, 0.7f}, {on, bell, 260.0f, -2.5f, 1.2f}, {on, bell, 480.0f, -1.0f, 1.0f}, {off, bell, 1800.0f, 0.0f, 1.0f}, {off, bell, 5000.0f, 0.0f, 1.0f}, {off, highShelf, 12000.0f, 0.0f, 0.7f}}},
+        {"Air & Clarity", {{on, highPass, 60.0f, 0.0f, 0.7f}, {off, bell, 250.0f, 0.0f, 1.0f}, {on, bell, 900.0f, -0.6f, 0.8f}, {on, bell, 3500.0f, 1.0f, 0.8f}, {off, bell, 7000.0f, 0.0f, 1.0f}, {on, highShelf, 14000.0f, 2.0f, 0.65f}}},
+        {"Telephone Cleanup", {{on, highPass, 280.0f, 0.0f, 0.8f}, {off, bell, 400.0f, 0.0f, 1.0f}, {on, bell, 850.0f, 1.5f, 1.0f}, {on, bell, 2400.0f, 1.8f, 1.0f}, {off, bell, 5000.0f, 0.0f, 1.0f}, {on, lowPass, 5200.0f, 0.0f, 0.8f}}},
+        {"Kick Shape", {{on, bell, 65.0f, 2.0f, 1.0f}, {on, bell, 250.0f, -2.0f, 1.2f}, {off, bell, 600.0f, 0.0f, 1.0f}, {on, bell, 3200.0f, 1.5f, 1.1f}, {off, bell, 7000.0f, 0.0f, 1.0f}, {off, lowPass, 17000.0f, 0.0f, 0.7f}}},
+        {"Snare Presence", {{on, highPass, 90.0f, 0.0f, 0.7f}, {on, bell, 190.0f, 1.0f, 1.0f}, {on, bell, 650.0f, -1.0f, 1.0f}, {on, bell, 2400.0f, 2.0f, 1.0f}, {on, bell, 6500.0f, 1.0f, 0.8f}, {off, highShelf, 12000.0f, 0.0f, 0.7f}}},
+        {"Drum Bus Cleanup", {{on, highPass, 28.0f, 0.0f, 0.7f}, {on, bell, 260.0f, -1.0f, 1.0f}, {off, bell, 600.0f, 0.0f, 1.0f}, {on, bell, 2500.0f, 0.7f, 0.8f}, {on, bell, 8500.0f, 0.8f, 0.8f}, {off, highShelf, 15000.0f, 0.0f, 0.7f}}},
+        {"Acoustic Guitar", {{on, highPass, 75.0f, 0.0f, 0.7f}, {on, bell, 210.0f, -1.5f, 1.0f}, {on, bell, 800.0f, -0.7f, 1.0f}, {on, bell, 3500.0f, 1.2f, 0.9f}, {on, bell, 7500.0f, 0.7f, 1.0f}, {off, highShelf, 14000.0f, 0.0f, 0.7f}}},
+        {"Electric Guitar Cleanup", {{on, highPass, 70.0f, 0.0f, 0.7f}, {on, bell, 280.0f, -1.2f, 1.0f}, {on, bell, 700.0f, -0.6f, 1.0f}, {on, bell, 3200.0f, 1.0f, 0.9f}, {on, bell, 7200.0f, -1.0f, 1.2f}, {on, lowPass, 15000.0f, 0.0f, 0.7f}}},
+        {"Bass Definition", {{on, highPass, 30.0f, 0.0f, 0.7f}, {on, bell, 85.0f, 1.5f, 0.9f}, {on, bell, 260.0f, -1.2f, 1.0f}, {on, bell, 900.0f, 1.0f, 0.9f}, {off, bell, 4000.0f, 0.0f, 1.0f}, {on, lowPass, 12000.0f, 0.0f, 0.7f}}},
+        {"Piano Balance", {{on, highPass, 35.0f, 0.0f, 0.7f}, {on, bell, 240.0f, -0.8f, 1.0f}, {on, bell, 700.0f, -0.5f, 1.0f}, {on, bell, 2400.0f, 0.7f, 0.9f}, {on, bell, 6500.0f, 0.8f, 0.8f}, {off, highShelf, 14000.0f, 0.0f, 0.7f}}},
+        {"Gentle Balance", {{on, highPass, 22.0f, 0.0f, 0.7f}, {on, lowShelf, 90.0f, 0.5f, 0.7f}, {on, bell, 350.0f, -0.5f, 0.8f}, {on, bell, 2500.0f, 0.4f, 0.8f}, {on, bell, 7500.0f, 0.4f, 0.8f}, {on, highShelf, 15000.0f, 0.6f, 0.7f}}},
+        {"Low-End Cleanup", {{on, highPass, 32.0f, 0.0f, 0.75f}, {on, bell, 140.0f, -0.8f, 1.0f}, {on, bell, 320.0f, -0.7f, 1.0f}, {off, bell, 1800.0f, 0.0f, 1.0f}, {off, bell, 6000.0f, 0.0f, 1.0f}, {off, highShelf, 14000.0f, 0.0f, 0.7f}}},
+        {"High-End Polish", {{on, highPass, 25.0f, 0.0f, 0.7f}, {off, bell, 180.0f, 0.0f, 1.0f}, {off, bell, 700.0f, 0.0f, 1.0f}, {on, bell, 2800.0f, 0.4f, 0.8f}, {on, bell, 8200.0f, 0.5f, 0.9f}, {on, highShelf, 15000.0f, 0.9f, 0.7f}}},
+    };
+
+    ASSERT_EQ (QuiroEQProcessor::getFactoryPresets().size(), std::size (expected));
     for (int index = 0; index < 15; ++index)
     {
-        SCOPED_TRACE (index);
+        const auto& e = expected[index];
+        SCOPED_TRACE (e.name);
         QuiroEQProcessor p;
         setValue (p, "output", 7.0f);
+        for (int band = 0; band < 6; ++band)
+            setBand (p, band, "on", e.bands[band].enabled ? 0.0f : 1.0f);
+
+        EXPECT_EQ (p.getProgramName (index), juce::String (e.name));
         p.applyFactoryPreset (index);
         EXPECT_EQ (p.getCurrentProgram(), index);
         EXPECT_FLOAT_EQ (rawValue (p, "output"), 0.0f);
 
-        const auto& preset = QuiroEQProcessor::getFactoryPresets()[static_cast<size_t> (index)];
         for (int channel = 0; channel < 2; ++channel)
         {
             for (int band = 0; band < 6; ++band)
             {
-                const auto& b = preset.bands[static_cast<size_t> (band)];
+                const auto& b = e.bands[band];
                 const auto id = [&] (const char* suffix)
                 { return QuiroEQProcessor::bandParameterID (band, channel, suffix); };
-                EXPECT_EQ (rawValue (p, id ("on")), b.enabled ? 1.0f : 0.0f);
-                EXPECT_EQ (rawValue (p, id ("type")), static_cast<float> (b.type));
-                EXPECT_NEAR (rawValue (p, id ("freq")), b.frequency, 0.01f);
-                EXPECT_NEAR (rawValue (p, id ("gain")), b.gain, 0.005f);
-                EXPECT_NEAR (rawValue (p, id ("q")), b.q, 0.005f);
+                EXPECT_EQ (rawValue (p, id ("on")), b.enabled ? 1.0f : 0.0f) << id ("on");
+                EXPECT_EQ (rawValue (p, id ("type")), static_cast<float> (b.type)) << id ("type");
+                EXPECT_NEAR (rawValue (p, id ("freq")), b.frequency, 0.01f) << id ("freq");
+                EXPECT_NEAR (rawValue (p, id ("gain")), b.gain, 0.005f) << id ("gain");
+                EXPECT_NEAR (rawValue (p, id ("q")), b.q, 0.005f) << id ("q");
             }
         }
     }

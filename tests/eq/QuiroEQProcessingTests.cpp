@@ -114,6 +114,43 @@ TEST (QuiroEQProcessing, MeasuredResponseMatchesTheGraphMagnitude)
     }
 }
 
+// The resonant shelves at settings that used to ring almost without bound:
+// what is heard is what the graph draws, within 12 dB of the plain shelf.
+TEST (QuiroEQProcessing, ResonantShelvesNearTheirOldBreakdownSoundAsTheGraphShows)
+{
+    struct Case
+    {
+        int type;
+        float frequency, gain, q;
+        double rate;
+    };
+    const Case cases[] = {{resonantLowShelfBand, 1000.0f, 18.0f, 2.69f, 48000.0}, {resonantLowShelfBand, 1000.0f, 18.0f, 2.70f, 48000.0}, {resonantHighShelfBand, 1000.0f, 12.0f, 5.02f, 48000.0}, {resonantLowShelfBand, 300.0f, -18.0f, 2.70f, 44100.0}};
+
+    std::vector<double> frequencies;
+    for (double f = 60.0; f < 12000.0; f *= 1.07)
+        frequencies.push_back (f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("type " + std::to_string (c.type) + " Q " + std::to_string (c.q));
+        auto p = makePrepared (c.rate, 512);
+        setBand (*p, 0, "type", static_cast<float> (c.type));
+        setBand (*p, 0, "freq", c.frequency);
+        setBand (*p, 0, "gain", c.gain);
+        setBand (*p, 0, "q", c.q);
+        settle (*p, 0.3);
+
+        const auto plain = makeBandCoefficients (c.type == resonantLowShelfBand ? lowShelfBand : highShelfBand, c.frequency, c.gain, c.q, c.rate);
+        const auto measured = measureResponse (*p, frequencies, c.rate, 0.6);
+        for (size_t k = 0; k < frequencies.size(); ++k)
+        {
+            const double drawnDb = 20.0 * std::log10 (p->getBandMagnitude (0, 0, frequencies[k]));
+            EXPECT_NEAR (20.0 * std::log10 (measured[k]), drawnDb, 0.02) << frequencies[k] << " Hz";
+            EXPECT_LE (drawnDb - 20.0 * std::log10 (getBiquadMagnitude (plain, frequencies[k], c.rate)), 12.0 + 1.0e-6) << frequencies[k] << " Hz";
+        }
+    }
+}
+
 TEST (QuiroEQProcessing, StabilityGuardKeepsExtremeValidDesignsExact)
 {
     // 16 Hz bells with a high Q at high rates sit closest to the unit circle.

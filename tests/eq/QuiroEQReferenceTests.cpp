@@ -59,6 +59,55 @@ std::array<double, 5> normalised (double b0, double b1, double b2, double a0, do
     return c;
 }
 
+// The resonant shelf's analogue prototype over the plain shelf's, as a power
+// ratio at the squared relative frequency u; the square-root argument r sets
+// the resonant shelf's damping term k^2 = A r (the plain shelf's r is 2). The
+// high shelf is its mirror image in frequency, with the same peak.
+double overPlainShelf (double A, double radicand, double u)
+{
+    const auto response = [&] (double k2)
+    { return ((A - u) * (A - u) + k2 * u) / ((1.0 - A * u) * (1.0 - A * u) + k2 * u); };
+    return response (A * radicand) / response (2.0 * A);
+}
+
+// Its highest value over frequency, searched on a grid and then refined.
+double peakOverPlainShelf (double A, double radicand)
+{
+    const auto at = [&] (double logU)
+    { return overPlainShelf (A, radicand, std::exp (logU)); };
+    const double step = 0.01;
+    double best = -16.0;
+    for (double logU = -16.0; logU <= 16.0; logU += step)
+        if (at (logU) > at (best))
+            best = logU;
+
+    double lo = best - step, hi = best + step;
+    const double golden = 0.5 * (std::sqrt (5.0) - 1.0);
+    for (int i = 0; i < 100; ++i)
+    {
+        const double x1 = hi - golden * (hi - lo), x2 = lo + golden * (hi - lo);
+        (at (x1) < at (x2) ? lo : hi) = at (x1) < at (x2) ? x1 : x2;
+    }
+    return at (0.5 * (lo + hi));
+}
+
+// A resonant shelf rises at most 12 dB above the plain shelf: past that the
+// argument is raised to where it rises exactly that much.
+double boundedShelfRadicand (double A, double radicand)
+{
+    const double bound = std::pow (10.0, 12.0 / 10.0);
+    if (radicand > 0.0 && peakOverPlainShelf (A, radicand) <= bound)
+        return radicand;
+
+    double lo = std::max (radicand, 0.0), hi = 2.0;
+    for (int i = 0; i < 80; ++i)
+    {
+        const double middle = 0.5 * (lo + hi);
+        (middle > 0.0 && peakOverPlainShelf (A, middle) <= bound ? hi : lo) = middle;
+    }
+    return hi;
+}
+
 std::array<double, 5> designBand (int type, double f, double gainDb, double q, double fs)
 {
     const double pi = juce::MathConstants<double>::pi;
@@ -72,9 +121,7 @@ std::array<double, 5> designBand (int type, double f, double gainDb, double q, d
 
     const auto shelfBeta = [&] (double slope)
     {
-        double radicand = (A + 1.0 / A) * (1.0 / slope - 1.0) + 2.0;
-        if (radicand < 0.0)
-            radicand = 2.0; // falls back to the plain shelf
+        const double radicand = boundedShelfRadicand (A, (A + 1.0 / A) * (1.0 / slope - 1.0) + 2.0);
         return 2.0 * std::sqrt (A) * (s / 2.0) * std::sqrt (radicand);
     };
 

@@ -1,3 +1,4 @@
+#include "../common/OwnXDisplay.h"
 #include "XDisplaySupport.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 
 int main (int argc, char** argv)
 {
+    const OwnXDisplay display;
     prepareXlibBeforeJuce();
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInitialiser;

@@ -48,6 +48,23 @@ bool processStaysFinite (juce::AudioPluginInstance& instance,
 // values away from the ends of their ranges.
 void moveEveryParameter (juce::AudioPluginInstance& instance);
 
+// A host transport that plays at a fixed tempo, as a DAW's does.
+struct FixedTempoPlayHead : juce::AudioPlayHead
+{
+    explicit FixedTempoPlayHead (double tempo) : bpm (tempo) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setTimeSignature (TimeSignature {});
+        info.setIsPlaying (true);
+        return info;
+    }
+
+    double bpm;
+};
+
 // Runs the message loop for a while, so that queued work (parameter and
 // state notifications, editor painting) happens.
 void pumpMessages (int milliseconds);

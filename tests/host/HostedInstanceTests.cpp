@@ -59,6 +59,15 @@ namespace
         pumpMessages (20);
     }
 
+    juce::AudioProcessorParameter* parameterWithId (juce::AudioPluginInstance& instance, const juce::String& parameterId)
+    {
+        for (auto* parameter : instance.getParameters())
+            if (hostedIdOf (parameter) == juce::String (vst3ParamIdFor (parameterId)))
+                return parameter;
+
+        return nullptr;
+    }
+
     class HostedInstance : public ModuleTest
     {
     protected:
@@ -82,6 +91,10 @@ namespace
 
         int numTreeParameters() const { return static_cast<int> (row().parameters.size()); }
 
+        void checkRecallInFreshInstances (juce::AudioPlayHead* transport);
+
+        // Outlives the instances that play under it.
+        FixedTempoPlayHead hostTempo { 137.0 };
         std::unique_ptr<juce::AudioPluginInstance> instance;
     };
 } // namespace
@@ -148,6 +161,41 @@ TEST_P (HostedInstance, ReportsLatencyAndTailAtEveryRate)
     }
 }
 
+TEST_P (HostedInstance, ReportsTheLatencyItsSwitchSelectsWhilePlaying)
+{
+    const auto& latencySwitch = row().latencySwitch;
+    if (! latencySwitch.has_value())
+        GTEST_SKIP() << "the latency follows no parameter";
+
+    auto* parameter = parameterWithId (*instance, latencySwitch->parameterId);
+    ASSERT_NE (parameter, nullptr);
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE ("rate " + std::to_string (rate));
+        instance->prepareToPlay (rate, 512);
+
+        // A switch while playing reaches the host with the next block.
+        parameter->setValueNotifyingHost (1.0f);
+        processOneBlock (*instance);
+        EXPECT_EQ (instance->getLatencySamples(), latencySwitch->latencySamplesWhenOn (rate));
+
+        parameter->setValueNotifyingHost (0.0f);
+        processOneBlock (*instance);
+        EXPECT_EQ (instance->getLatencySamples(), row().latencySamples (rate));
+
+        // Switched on before the host starts processing, it is there from the start.
+        parameter->setValueNotifyingHost (1.0f);
+        instance->releaseResources();
+        instance->prepareToPlay (rate, 512);
+        pumpMessages (20);
+        EXPECT_EQ (instance->getLatencySamples(), latencySwitch->latencySamplesWhenOn (rate));
+
+        parameter->setValueNotifyingHost (0.0f);
+        instance->releaseResources();
+    }
+}
+
 TEST_P (HostedInstance, DeclaresItsBuses)
 {
     ASSERT_EQ (instance->getBusCount (true), row().hasSidechain ? 2 : 1);
@@ -207,8 +255,11 @@ TEST_P (HostedInstance, AcceptsMatchingMonoOrStereoLayoutsOnly)
     }
 }
 
-TEST_P (HostedInstance, RecallsParametersAndProgramInAFreshInstance)
+// Saves a moved instance and restores it into fresh ones; every instance
+// runs under the given transport (none, or one with a tempo).
+void HostedInstance::checkRecallInFreshInstances (juce::AudioPlayHead* transport)
 {
+    instance->setPlayHead (transport);
     const auto& parameters = instance->getParameters();
     ASSERT_EQ (parameters.size(), numTreeParameters() + 2);
 
@@ -236,6 +287,7 @@ TEST_P (HostedInstance, RecallsParametersAndProgramInAFreshInstance)
 
     auto fresh = loadHostedInstance (module());
     ASSERT_NE (fresh, nullptr);
+    fresh->setPlayHead (transport);
     fresh->setStateInformation (saved.getData(), (int) saved.getSize());
     fresh->prepareToPlay (48000.0, 512);
     processOneBlock (*fresh);
@@ -252,6 +304,7 @@ TEST_P (HostedInstance, RecallsParametersAndProgramInAFreshInstance)
     const auto again = stateOf (*fresh);
     auto third = loadHostedInstance (module());
     ASSERT_NE (third, nullptr);
+    third->setPlayHead (transport);
     third->setStateInformation (again.getData(), (int) again.getSize());
     third->prepareToPlay (48000.0, 512);
     processOneBlock (*third);
@@ -267,22 +320,38 @@ TEST_P (HostedInstance, RecallsParametersAndProgramInAFreshInstance)
     third->releaseResources();
 }
 
+TEST_P (HostedInstance, RecallsParametersAndProgramInAFreshInstance)
+{
+    checkRecallInFreshInstances (nullptr);
+}
+
+TEST_P (HostedInstance, RecallsParametersAndProgramUnderAHostTempo)
+{
+    checkRecallInFreshInstances (&hostTempo);
+}
+
 TEST_P (HostedInstance, OutputStaysFiniteAtEveryRateAndBlockSize)
 {
     const std::vector<std::vector<int>> blockPatterns { { 1 }, { 64 }, { 512 }, { 4096 }, { 1, 37, 512, 0, 4096, 7, 300 } };
 
+    // Without a transport and under a host tempo.
     const auto runAllRates = [&] (const char* what)
     {
-        for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (auto* transport : { static_cast<juce::AudioPlayHead*> (nullptr), static_cast<juce::AudioPlayHead*> (&hostTempo) })
         {
-            const auto signal = makeMusicSignal (rate, 8192);
-            instance->prepareToPlay (rate, 4096);
+            instance->setPlayHead (transport);
 
-            for (const auto& pattern : blockPatterns)
-                EXPECT_TRUE (processStaysFinite (*instance, signal, pattern))
-                    << what << ", rate " << rate << ", first block " << pattern.front();
+            for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+            {
+                const auto signal = makeMusicSignal (rate, 8192);
+                instance->prepareToPlay (rate, 4096);
 
-            instance->releaseResources();
+                for (const auto& pattern : blockPatterns)
+                    EXPECT_TRUE (processStaysFinite (*instance, signal, pattern))
+                        << what << (transport != nullptr ? ", host tempo" : "") << ", rate " << rate << ", first block " << pattern.front();
+
+                instance->releaseResources();
+            }
         }
     };
 
@@ -311,6 +380,10 @@ TEST_P (HostedInstance, HostBypassPassesTheInputThroughWithTheReportedLatency)
     instance->prepareToPlay (48000.0, 512);
     moveEveryParameter (*instance);
     bypass->setValueNotifyingHost (1.0f);
+
+    // A module whose latency follows its parameters reports the new one with
+    // the first block; the host takes it in before the audio that counts.
+    processOneBlock (*instance);
     const int latency = instance->getLatencySamples();
 
     const auto signal = makeMusicSignal (48000.0, 4096);

@@ -1,5 +1,7 @@
 #include "ModuleExpectations.h"
 
+#include <cmath>
+
 namespace
 {
     std::function<int (double)> noLatency()
@@ -74,7 +76,44 @@ namespace
         row.latencySamples = [] (double) { return 5; };
         row.tailSeconds = 0.0;
         row.hasSidechain = false;
-        row.editorSize = std::nullopt; // JUCE's generic editor for now
+        row.editorSize = std::make_pair (650, 420);
+        return row;
+    }
+
+    ModuleExpectations quiroDeEss()
+    {
+        ModuleExpectations row;
+        row.name = "QuiroDeEss";
+        row.manufacturerCode = "Vesk";
+        row.pluginCode = "QrDs";
+        row.version = "1.0.0";
+        row.parameters = {
+            { "threshold", "Threshold", " dB" },
+            { "range", "Range", " dB" },
+            { "low", "Low Frequency", " Hz" },
+            { "high", "High Frequency", " Hz" },
+            { "mode", "Processing Mode" },
+            { "lookahead", "Lookahead" },
+            { "audition", "Audition" },
+            { "output", "Output", " dB" },
+            { "bypass", "Bypass" },
+        };
+        row.programNames = { "Gentle Vocal",
+                             "Natural De-Ess",
+                             "Strong S Control",
+                             "Bright Female Vocal",
+                             "Bright Male Vocal",
+                             "Harsh S Cleanup",
+                             "Soft Vocal",
+                             "Podcast Voice",
+                             "High Frequency Control",
+                             "Gentle Bus De-Ess" };
+        // The look-ahead is off by default; on, it is 5 ms rounded to samples.
+        row.latencySamples = noLatency();
+        row.latencySwitch = ModuleExpectations::LatencySwitch { "lookahead", [] (double rate) { return (int) std::round (rate * 0.005); } };
+        row.tailSeconds = 0.0;
+        row.hasSidechain = false;
+        row.editorSize = std::make_pair (880, 570);
         return row;
     }
 
@@ -130,14 +169,92 @@ namespace
         row.latencySamples = noLatency();
         row.tailSeconds = 0.0;
         row.hasSidechain = false;
-        row.editorSize = std::nullopt; // generic editor until the real one lands
+        row.editorSize = std::make_pair (980, 620);
+        return row;
+    }
+    ModuleExpectations quiroTamer()
+    {
+        ModuleExpectations row;
+        row.name = "QuiroTamer";
+        row.manufacturerCode = "Vkal";
+        row.pluginCode = "Vdrl";
+        row.version = "1.7.0";
+        row.parameters = {
+            { "depth", "Tamer" },
+            { "sharpness", "Sharpness" },
+            { "selectivity", "Sensitivity" },
+            { "attack", "Attack", " ms" },
+            { "release", "Release", " ms" },
+            { "low", "Low", " Hz" },
+            { "high", "High", " Hz" },
+            { "mix", "Mix" },
+            { "output", "Output", " dB" },
+            { "automakeup", "Auto Makeup" },
+        };
+        row.programNames = { "Gentle Balance",
+                             "Vocal Harshness",
+                             "Sibilance Tamer",
+                             "Cymbal Control",
+                             "Piano Balance",
+                             "Guitar Fizz",
+                             "Bass Resonance",
+                             "Drum Bus Smooth",
+                             "Mastering Light",
+                             "External Sidechain" };
+        row.latencySamples = noLatency();
+        row.tailSeconds = 0.0;
+        row.hasSidechain = true;
+        row.editorSize = std::make_pair (860, 520);
+        return row;
+    }
+
+    ModuleExpectations quiroDelay()
+    {
+        ModuleExpectations row;
+        row.name = "QuiroDelay";
+        row.manufacturerCode = "Vkal";
+        row.pluginCode = "QrDl";
+        row.version = "1.0.0";
+        row.parameters = {
+            { "division", "Time" },
+            { "syncmode", "Sync Mode" },
+            { "freetime", "Free Time", " ms" },
+            { "feedback", "Feedback" },
+            { "lowcut", "Low Cut", " Hz" },
+            { "highcut", "High Cut", " Hz" },
+            { "mix", "Mix" },
+            { "output", "Output", " dB" },
+            { "pingpong", "Ping Pong" },
+            { "analog", "Analog" },
+            { "character", "Character" },
+            { "sidechain", "Sidechain" },
+            { "scthreshold", "Legacy Sidechain Threshold", " dB" },
+            { "duck", "Duck Amount" },
+        };
+        row.programNames = { "Vocal Quarter",
+                             "Vocal Eighth",
+                             "Slap Vocal",
+                             "Wide Vocal Echo",
+                             "Dark Vocal Delay",
+                             "Guitar Slap",
+                             "Synth Echo",
+                             "Short Ambience",
+                             "Rhythmic Quarter",
+                             "Ping Pong Space",
+                             "Dark Repeats",
+                             "Analog Echo",
+                             "Long Throw" };
+        row.latencySamples = noLatency();
+        row.tailSeconds = 8.0;
+        row.hasSidechain = true;
+        row.editorSize = std::make_pair (820, 500);
         return row;
     }
 } // namespace
 
 const std::vector<ModuleExpectations>& getModuleExpectations()
 {
-    static const std::vector<ModuleExpectations> rows { quiroEQ(), quiroClip(), quiroComp() };
+    static const std::vector<ModuleExpectations> rows { quiroEQ(), quiroClip(), quiroTamer(), quiroDeEss(), quiroComp(), quiroDelay() };
     return rows;
 }
 

@@ -25,7 +25,16 @@ struct ModuleExpectations
     juce::String version;
     std::vector<Parameter> parameters; // in layout order, before JUCE's Bypass and Program
     juce::StringArray programNames;
-    std::function<int (double sampleRate)> latencySamples;
+    std::function<int (double sampleRate)> latencySamples; // at the default parameters
+
+    // A switch parameter that changes the latency while the plug-in runs.
+    struct LatencySwitch
+    {
+        juce::String parameterId;
+        std::function<int (double sampleRate)> latencySamplesWhenOn;
+    };
+    std::optional<LatencySwitch> latencySwitch;
+
     double tailSeconds = 0.0;
     bool hasSidechain = false;
     // Fixed editor size; nullopt while the module still shows JUCE's generic editor.
