@@ -27,10 +27,7 @@ void setUpKnob (juce::Component& editor, juce::Slider& slider, juce::Label& labe
 
 bool ControlKnob::attach (juce::AudioProcessorValueTreeState& parameters, const juce::String& parameterId)
 {
-    if (parameters.getParameter (parameterId) == nullptr)
-        return false;
-
     // The attachment also makes the parameter's default the double-click value.
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, parameterId, slider);
-    return true;
+    attachment = attachToParameter<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, parameterId, slider);
+    return attachment != nullptr;
 }

@@ -21,6 +21,25 @@ struct KnobStyle
 // centred caption, in the style, and adds both to the editor, slider first.
 void setUpKnob (juce::Component& editor, juce::Slider& slider, juce::Label& label, const juce::String& caption, const KnobStyle& style);
 
+// A control's attachment to the parameter, or none when the tree has no such
+// parameter, so that an editor still opens over a tree that lacks it.
+template <typename Attachment, typename Control>
+std::unique_ptr<Attachment> attachToParameter (juce::AudioProcessorValueTreeState& parameters, const juce::String& parameterId, Control& control)
+{
+    if (parameters.getParameter (parameterId) == nullptr)
+        return {};
+
+    return std::make_unique<Attachment> (parameters, parameterId, control);
+}
+
+// The value the tree holds for the parameter, as an editor shows it; 0 when
+// the tree has no such parameter.
+inline float rawParameterValue (const juce::AudioProcessorValueTreeState& parameters, const juce::String& parameterId)
+{
+    const auto* value = parameters.getRawParameterValue (parameterId);
+    return value != nullptr ? value->load() : 0.0f;
+}
+
 // One editor knob: the rotary slider, its caption and the slider's parameter
 // attachment. The attachment is declared last so that it is destroyed first,
 // before the slider it listens to.

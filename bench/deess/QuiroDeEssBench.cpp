@@ -3,20 +3,13 @@
 
 namespace
 {
-void setParameter (juce::AudioProcessor& processor, const char* id, float value)
-{
-    auto& p = static_cast<QuiroDeEssProcessor&> (processor);
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 // A threshold low enough that the signal's noise bursts are reduced.
 void configureWorking (juce::AudioProcessor& processor, float mode)
 {
-    setParameter (processor, "threshold", -30.0f);
-    setParameter (processor, "range", 12.0f);
-    setParameter (processor, "mode", mode);
-    setParameter (processor, "lookahead", 1.0f);
+    setPlainValue (processor, "threshold", -30.0f);
+    setPlainValue (processor, "range", 12.0f);
+    setPlainValue (processor, "mode", mode);
+    setPlainValue (processor, "lookahead", 1.0f);
 }
 } // namespace
 

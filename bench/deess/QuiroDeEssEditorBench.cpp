@@ -8,13 +8,8 @@
 static void quiroDeEssEditorPaint (benchmark::State& state)
 {
     QuiroDeEssProcessor processor;
-    auto setParameter = [&] (const char* id, float value)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    };
-    setParameter ("threshold", -24.0f);
-    setParameter ("range", 12.0f);
+    setPlainValue (processor, "threshold", -24.0f);
+    setPlainValue (processor, "range", 12.0f);
 
     processor.prepareToPlay (48000.0, 512);
     auto music = makeMusicSignal (48000.0, 48000 * 12);

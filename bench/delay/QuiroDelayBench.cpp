@@ -22,23 +22,16 @@ struct FixedTempoPlayHead : juce::AudioPlayHead
     double bpm;
 };
 
-void setParameter (juce::AudioProcessor& processor, const char* id, float value)
-{
-    auto& p = static_cast<QuiroDelayProcessor&> (processor);
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 // Every per-sample stage busy: synced 1/8 dotted, long feedback, ping-pong,
 // the saturation and its compensation, and ducking under the input.
 void configureBusy (juce::AudioProcessor& processor)
 {
-    setParameter (processor, "syncmode", 1.0f);
-    setParameter (processor, "division", 4.0f); // 1/8 D
-    setParameter (processor, "feedback", 0.6f);
-    setParameter (processor, "pingpong", 1.0f);
-    setParameter (processor, "character", 0.5f);
-    setParameter (processor, "sidechain", 1.0f);
+    setPlainValue (processor, "syncmode", 1.0f);
+    setPlainValue (processor, "division", 4.0f); // 1/8 D
+    setPlainValue (processor, "feedback", 0.6f);
+    setPlainValue (processor, "pingpong", 1.0f);
+    setPlainValue (processor, "character", 0.5f);
+    setPlainValue (processor, "sidechain", 1.0f);
 }
 } // namespace
 

@@ -178,7 +178,8 @@ void QuiroClipProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
     monitor.clear();
 
     dryBuffer.setSize (channels, pieceSize, false, true, false);
-    characterScratch.setSize (3, channels * characterChunk, false, true, false);
+    characterScratch.setSize (5, channels * characterChunk, false, true, false);
+    kernels = &QuiroClipKernel::selectKernels();
 
     for (auto* smoother : { &driveSmoother, &ceilingSmoother, &mixSmoother, &outputSmoother })
         smoother->reset (fs, 0.015);
@@ -257,11 +258,11 @@ void QuiroClipProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
 QuiroClipProcessor::BlockSettings QuiroClipProcessor::beginBlock (int numSamples)
 {
-    driveSmoother.setTargetValue (juce::Decibels::decibelsToGain (clipParameter.read()));
-    ceilingSmoother.setTargetValue (juce::Decibels::decibelsToGain (ceilingParameter.read()));
+    driveSmoother.setTargetValue (driveGain.of (clipParameter.read()));
+    ceilingSmoother.setTargetValue (ceilingGain.of (ceilingParameter.read()));
     const float shape = shapeParameter.read();
     mixSmoother.setTargetValue (mixParameter.read());
-    outputSmoother.setTargetValue (juce::Decibels::decibelsToGain (outputParameter.read()));
+    outputSmoother.setTargetValue (outputGain.of (outputParameter.read()));
 
     driveSmoother.skip (numSamples);
     ceilingSmoother.skip (numSamples);
@@ -306,12 +307,14 @@ void QuiroClipProcessor::delayDryPath (const juce::AudioBuffer<float>& buffer, i
     {
         const auto* input = buffer.getReadPointer (ch, start);
         auto* dry = dryBuffer.getWritePointer (ch);
+        float peak = inputPeak; // gathered in this loop rather than in a pass of its own
         for (int i = 0; i < length; ++i)
         {
             dry[i] = dryDelay.popSample (ch);
             dryDelay.pushSample (ch, input[i]);
+            peak = std::max (peak, std::abs (input[i]));
         }
-        inputPeak = std::max (inputPeak, buffer.getMagnitude (ch, start, length));
+        inputPeak = peak;
     }
 }
 
@@ -343,44 +346,31 @@ void QuiroClipProcessor::gatherMonitor (const juce::AudioBuffer<float>& buffer, 
     }
 }
 
-// Returns the block's overshoot |G x| - T, clipped at 0 below. As |G x| rises
-// with |x|, its largest value comes from the largest |x|.
-static float overshootOf (const float* samples, int numSamples, float drive, float ceiling) noexcept
+// The block's overshoot |G x| - T, clipped at 0 below. As |G x| rises with
+// |x|, its largest value comes from the largest |x|.
+static float overshootOf (float largestMagnitude, float drive, float ceiling) noexcept
 {
-    const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
-    const float largest = std::max (-range.getStart(), range.getEnd());
-    return std::max (0.0f, drive * largest - ceiling);
+    return std::max (0.0f, drive * largestMagnitude - ceiling);
 }
 
 float QuiroClipProcessor::clipHard (float* samples, int numSamples, const BlockSettings& settings) const noexcept
 {
-    const float drive = settings.drive;
     const float divisor = std::max (settings.ceiling, minimumCeilingDivisor);
-    const float excess = overshootOf (samples, numSamples, drive, settings.ceiling);
-
-    // In passes, so that each one vectorises.
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = (drive * samples[i]) / divisor;
-    juce::FloatVectorOperations::clip (samples, samples, -1.0f, 1.0f, numSamples);
-    juce::FloatVectorOperations::multiply (samples, settings.ceiling, numSamples);
-    return excess;
+    const float largest = kernels->clipHard (samples, numSamples, settings.drive, divisor, settings.ceiling);
+    return overshootOf (largest, settings.drive, settings.ceiling);
 }
 
 float QuiroClipProcessor::clipWithCharacter (juce::dsp::AudioBlock<float>& upsampled, const BlockSettings& settings) noexcept
 {
-    const int numChannels = static_cast<int> (upsampled.getNumChannels());
     const int numSamples = static_cast<int> (upsampled.getNumSamples());
 
-    float excess = 0.0f;
-    for (int ch = 0; ch < numChannels; ++ch)
-        excess = std::max (excess, overshootOf (upsampled.getChannelPointer (static_cast<size_t> (ch)), numSamples, settings.drive, settings.ceiling));
-
+    float largest = 0.0f;
     for (int start = 0; start < numSamples; start += characterChunk)
     {
         auto chunk = upsampled.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (std::min (characterChunk, numSamples - start)));
-        blendCharacter (chunk, settings);
+        largest = std::max (largest, blendCharacter (chunk, settings));
     }
-    return excess;
+    return overshootOf (largest, settings.drive, settings.ceiling);
 }
 
 // The energies and the compensation glide are shared by the channels and
@@ -389,100 +379,106 @@ float QuiroClipProcessor::clipWithCharacter (juce::dsp::AudioBlock<float>& upsam
 //
 // The work runs in passes, so that the independent parts (scaling, the soft
 // curve's power functions, the final gain) are free of the one loop that has
-// to run sample after sample (energies and glide). Every sample sees exactly
-// the arithmetic of a single per-sample loop.
-void QuiroClipProcessor::blendCharacter (juce::dsp::AudioBlock<float>& chunk, const BlockSettings& settings) noexcept
+// to run sample after sample (energies and glide). Every sample sees the
+// arithmetic of a single per-sample loop. Returns the chunk's largest |sample|.
+float QuiroClipProcessor::blendCharacter (juce::dsp::AudioBlock<float>& chunk, const BlockSettings& settings) noexcept
 {
-    const float drive = settings.drive;
-    const float ceiling = settings.ceiling;
-    const float shape = settings.shape;
-    const float divisor = std::max (ceiling, minimumCeilingDivisor);
     const int numChannels = static_cast<int> (chunk.getNumChannels());
     const int numSamples = static_cast<int> (chunk.getNumSamples());
-    const int count = numSamples * numChannels;
 
-    // Time order: index i x channels + channel.
-    float* const scaled = characterScratch.getWritePointer (0);
-    float* const blended = characterScratch.getWritePointer (1);
-    float* const compensation = characterScratch.getWritePointer (2);
-
+    jassert (numChannels <= maximumChannels);
+    float* channels[maximumChannels] {};
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const float* samples = chunk.getChannelPointer (static_cast<size_t> (ch));
-        for (int i = 0; i < numSamples; ++i)
-            scaled[i * numChannels + ch] = (drive * samples[i]) / divisor;
+        channels[ch] = chunk.getChannelPointer (static_cast<size_t> (ch));
+
+    const QuiroClipKernel::CharacterScratch scratch { characterScratch.getWritePointer (0),
+                                                      characterScratch.getWritePointer (1),
+                                                      characterScratch.getWritePointer (2),
+                                                      characterScratch.getWritePointer (3),
+                                                      characterScratch.getWritePointer (4),
+                                                      characterChunk };
+
+    QuiroClipKernel::CharacterSettings shaping;
+    shaping.drive = settings.drive;
+    shaping.divisor = std::max (settings.ceiling, minimumCeilingDivisor);
+    shaping.shape = settings.shape;
+    shaping.exponent = 8.0f - 6.0f * settings.shape;
+    shaping.inverseExponent = 1.0f / shaping.exponent;
+    shaping.boostDb = settings.shape * 0.65f;
+    const float largest = kernels->shapeCharacter (channels, numChannels, numSamples, shaping, scratch);
+
+    followCompensation (scratch, numChannels, numSamples);
+
+    kernels->applyCharacter (channels, numChannels, numSamples, settings.ceiling, scratch);
+    return largest;
     }
 
-    const float exponent = 8.0f - 6.0f * shape;
-    const float inverseExponent = 1.0f / exponent;
-    for (int j = 0; j < count; ++j)
+// In three passes, so that the glide's loop, whose retargeting branches on
+// every sample, holds nothing but the glide: the energies first, then the
+// ratios they ask for (vectorised), then the glide towards them.
+void QuiroClipProcessor::followCompensation (const QuiroClipKernel::CharacterScratch& scratch, int numChannels, int numSamples) noexcept
     {
-        const float v = scaled[j];
-        const float hard = juce::jlimit (-1.0f, 1.0f, v);
-
-        // (1 + |v|^p)^(1/p) is exactly 1 where |v|^p vanishes next to 1.
-        const float base = 1.0f + std::pow (std::abs (v), exponent);
-        const float soft = juce::exactlyEqual (base, 1.0f) ? v : v / std::pow (base, inverseExponent);
-        blended[j] = hard + (soft - hard) * shape;
-    }
-
-    const float maximumCompensation = std::pow (10.0f, 0.2f);
+    float* const hardPlusFloor = scratch.compensation;
+    float* const softPlusFloor = scratch.ratio;
     const float coefficient = energyCoefficient;
     float hardLevel = hardEnergy;
     float softLevel = softEnergy;
-    auto compensationGlide = compensationSmoother;
-    for (int j = 0; j < count; ++j)
+    for (int i = 0; i < numSamples; ++i)
     {
-        const float hard = juce::jlimit (-1.0f, 1.0f, scaled[j]);
-        hardLevel += (hard * hard - hardLevel) * coefficient;
-        softLevel += (blended[j] * blended[j] - softLevel) * coefficient;
-        const float ratio = juce::jlimit (1.0f, maximumCompensation, std::sqrt ((hardLevel + 1.0e-7f) / (softLevel + 1.0e-7f)));
-        compensationGlide.setTargetValue (ratio);
-        compensation[j] = compensationGlide.getNextValue();
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const int j = ch * scratch.stride + i;
+            const float blended = scratch.blended[j];
+            hardLevel += (scratch.hardSquared[j] - hardLevel) * coefficient;
+            softLevel += (blended * blended - softLevel) * coefficient;
+            hardPlusFloor[j] = hardLevel + 1.0e-7f;
+            softPlusFloor[j] = softLevel + 1.0e-7f;
+        }
     }
     hardEnergy = hardLevel;
     softEnergy = softLevel;
-    compensationSmoother = compensationGlide;
 
-    // Up to +0.65 dB x shape for samples at and above the ceiling.
-    const float boostDb = shape * 0.65f;
-    const float fullBoost = juce::Decibels::decibelsToGain (boostDb);
+    const float maximumCompensation = std::pow (10.0f, 0.2f);
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        float* samples = chunk.getChannelPointer (static_cast<size_t> (ch));
+        const int row = ch * scratch.stride;
+        for (int i = row; i < row + numSamples; ++i)
+            scratch.ratio[i] = std::min (std::max (std::sqrt (hardPlusFloor[i] / softPlusFloor[i]), 1.0f), maximumCompensation);
+    }
+
+    auto compensationGlide = compensationSmoother;
         for (int i = 0; i < numSamples; ++i)
         {
-            const int j = i * numChannels + ch;
-            const float t = juce::jlimit (0.0f, 1.0f, (std::abs (scaled[j]) - 0.5f) * 2.0f);
-            const float boost = t <= 0.0f ? 1.0f : (t >= 1.0f ? fullBoost : juce::Decibels::decibelsToGain (boostDb * t));
-            samples[i] = (boost * compensation[j] * blended[j]) * ceiling;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const int j = ch * scratch.stride + i;
+            compensationGlide.setTargetValue (scratch.ratio[j]);
+            scratch.compensation[j] = compensationGlide.getNextValue();
         }
     }
+    compensationSmoother = compensationGlide;
 }
 
+// The wet signal is limited to the ceiling once more, then mixed with the
+// aligned dry one. Returns the piece's output peak.
 float QuiroClipProcessor::mixWithDry (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, float ceiling)
 {
-    // The wet signal is limited to the ceiling once more.
+    float peak = 0.0f;
+    if (! mixSmoother.isSmoothing() && ! outputSmoother.isSmoothing())
+    {
+        const float m = mixSmoother.getTargetValue();
+        const float o = outputSmoother.getTargetValue();
+        for (int ch = 0; ch < numChannels; ++ch)
+            peak = std::max (peak, kernels->mixSteady (buffer.getWritePointer (ch, start), dryBuffer.getReadPointer (ch), length, ceiling, m, o));
+        return peak;
+    }
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* wet = buffer.getWritePointer (ch, start);
         juce::FloatVectorOperations::clip (wet, wet, -ceiling, ceiling, length);
     }
 
-    if (! mixSmoother.isSmoothing() && ! outputSmoother.isSmoothing())
-    {
-        const float m = mixSmoother.getTargetValue();
-        const float o = outputSmoother.getTargetValue();
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto* wet = buffer.getWritePointer (ch, start);
-            const auto* dry = dryBuffer.getReadPointer (ch);
-            for (int i = 0; i < length; ++i)
-                wet[i] = ((1.0f - m) * dry[i] + m * wet[i]) * o;
-        }
-    }
-    else
-    {
         for (int i = 0; i < length; ++i)
         {
             const float m = mixSmoother.getNextValue();
@@ -493,9 +489,7 @@ float QuiroClipProcessor::mixWithDry (juce::AudioBuffer<float>& buffer, int numC
                 wet[i] = ((1.0f - m) * dryBuffer.getSample (ch, i) + m * wet[i]) * o;
             }
         }
-    }
 
-    float peak = 0.0f;
     for (int ch = 0; ch < numChannels; ++ch)
         peak = std::max (peak, buffer.getMagnitude (ch, start, length));
     return peak;
@@ -508,10 +502,24 @@ float QuiroClipProcessor::smoothMeterLevel (float blockSeconds, float currentDb,
     return (1.0f - c) * newDb + c * currentDb;
 }
 
+// smoothMeterLevel with its two coefficients kept for the block length, which
+// hosts mostly keep.
+float QuiroClipProcessor::MeterBallistics::follow (float blockSeconds, float currentDb, float newDb) noexcept
+{
+    if (! juce::exactlyEqual (blockSeconds, seconds))
+    {
+        seconds = blockSeconds;
+        rising = std::exp (-blockSeconds / 0.08f);
+        falling = std::exp (-blockSeconds / 0.65f);
+    }
+    const float c = newDb > currentDb ? rising : falling;
+    return (1.0f - c) * newDb + c * currentDb;
+}
+
 void QuiroClipProcessor::publishMeters (float blockSeconds, float inputPeakLevel, float outputPeakLevel)
 {
-    inputMeterDb = smoothMeterLevel (blockSeconds, inputMeterDb, peakToMeterDb (inputPeakLevel));
-    outputMeterDb = smoothMeterLevel (blockSeconds, outputMeterDb, peakToMeterDb (outputPeakLevel));
+    inputMeterDb = meterBallistics.follow (blockSeconds, inputMeterDb, peakToMeterDb (inputPeakLevel));
+    outputMeterDb = meterBallistics.follow (blockSeconds, outputMeterDb, peakToMeterDb (outputPeakLevel));
     inputLevelDb.store (inputMeterDb);
     outputLevelDb.store (outputMeterDb);
 }

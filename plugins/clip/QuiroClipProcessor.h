@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LatencyCompensatedBypass.h"
+#include "QuiroClipKernel.h"
 #include "QuiroParameterReading.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 // History of the live clip monitor, shared with the editor without locks.
@@ -99,6 +101,7 @@ private:
     static constexpr int oversamplingStages = 2; // 4x
     static constexpr int oversamplingFactor = 1 << oversamplingStages;
     static constexpr int maximumDryDelay = 128;
+    static constexpr int maximumChannels = 2; // the accepted layouts are mono and stereo
 
     BlockSettings beginBlock (int numSamples);
     void keepOversamplerRunning (const juce::AudioBuffer<float>& buffer, int numChannels);
@@ -107,7 +110,8 @@ private:
     void gatherMonitor (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, const BlockSettings& settings);
     float clipHard (float* samples, int numSamples, const BlockSettings& settings) const noexcept;
     float clipWithCharacter (juce::dsp::AudioBlock<float>& upsampled, const BlockSettings& settings) noexcept;
-    void blendCharacter (juce::dsp::AudioBlock<float>& chunk, const BlockSettings& settings) noexcept;
+    float blendCharacter (juce::dsp::AudioBlock<float>& chunk, const BlockSettings& settings) noexcept;
+    void followCompensation (const QuiroClipKernel::CharacterScratch& scratch, int numChannels, int numSamples) noexcept;
     float mixWithDry (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, float ceiling);
     void publishMeters (float blockSeconds, float inputPeak, float outputPeak);
     void updateClipHold (float blockSeconds, float overshoot, float ceiling);
@@ -115,7 +119,8 @@ private:
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dryDelay { maximumDryDelay }; // also serves the host's bypass
     juce::AudioBuffer<float> dryBuffer;
-    juce::AudioBuffer<float> characterScratch; // the character blend's passes, in time order
+    juce::AudioBuffer<float> characterScratch; // the character blend's passes, a row per channel
+    const QuiroClipKernel::Kernels* kernels = &QuiroClipKernel::selectKernels(); // the build prepareToPlay chose
     juce::SmoothedValue<float> driveSmoother, ceilingSmoother, mixSmoother, outputSmoother;
     juce::SmoothedValue<float> compensationSmoother;
     float hardEnergy = 0.0f, softEnergy = 0.0f;
@@ -128,6 +133,29 @@ private:
     float pendingPeak = 0.0f;
     bool pendingClip = false;
     float energyCoefficient = 0.0f;
+
+    // Per-block conversions worked out again only when their input changes.
+    struct CachedGain
+    {
+        float of (float decibels) noexcept
+        {
+            if (! juce::exactlyEqual (decibels, lastDecibels))
+            {
+                lastDecibels = decibels;
+                gain = juce::Decibels::decibelsToGain (decibels);
+            }
+            return gain;
+        }
+
+        float lastDecibels = std::numeric_limits<float>::quiet_NaN(), gain = 0.0f;
+    };
+    struct MeterBallistics
+    {
+        float follow (float blockSeconds, float currentDb, float newDb) noexcept;
+        float seconds = -1.0f, rising = 0.0f, falling = 0.0f;
+    };
+    CachedGain driveGain, ceilingGain, outputGain;
+    MeterBallistics meterBallistics;
 
     int pieceSize = 1; // the most samples the oversampler takes at once
     int preparedChannels = 0;

@@ -147,16 +147,6 @@ juce::Rectangle<float> thresholdMark (juce::Rectangle<float> graph, float thresh
 } // namespace QuiroCompDisplay
 
 //==============================================================================
-template <typename Attachment, typename Control>
-std::unique_ptr<Attachment> QuiroCompEditor::makeAttachment (const char* parameterId, Control& control)
-{
-    if (processorRef.parameters.getParameter (parameterId) == nullptr)
-        return {};
-
-    return std::make_unique<Attachment> (processorRef.parameters, parameterId, control);
-}
-
-//==============================================================================
 QuiroCompEditor::QuiroCompEditor (QuiroCompProcessor& p)
     : AudioProcessorEditor (p)
     , processorRef (p)
@@ -184,9 +174,9 @@ QuiroCompEditor::QuiroCompEditor (QuiroCompProcessor& p)
     for (auto* toggle : {&autoReleaseButton, &peakLimitButton})
         VeskarEditorChrome::styleToggle (*toggle, compAccentColour);
 
-    modeAttachment = makeAttachment<ComboBoxAttachment> ("mode", modeBox);
-    autoReleaseAttachment = makeAttachment<ButtonAttachment> ("auto", autoReleaseButton);
-    peakLimitAttachment = makeAttachment<ButtonAttachment> ("limit", peakLimitButton);
+    modeAttachment = attachToParameter<ComboBoxAttachment> (processorRef.parameters, "mode", modeBox);
+    autoReleaseAttachment = attachToParameter<ButtonAttachment> (processorRef.parameters, "auto", autoReleaseButton);
+    peakLimitAttachment = attachToParameter<ButtonAttachment> (processorRef.parameters, "limit", peakLimitButton);
 
     setResizable (false, false);
     setSize (editorWidth, editorHeight);

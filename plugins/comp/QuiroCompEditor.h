@@ -61,9 +61,6 @@ private:
 
     void setupKnob (ControlKnob& knob, const char* parameterId, const char* caption);
 
-    // An attachment, or none when the tree has no such parameter.
-    template <typename Attachment, typename Control>
-    std::unique_ptr<Attachment> makeAttachment (const char* parameterId, Control& control);
     void applySelectedPreset();
 
     void paintTransferGraph (juce::Graphics&, juce::Rectangle<float> graph, float thresholdDb, float ratio);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuiroCompKernel.h"
 #include "QuiroParameterReading.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -94,21 +95,18 @@ private:
     float reductionMeterDb = 0.0f;
 
     struct ParameterValues;
-    struct BlockSettings;
-    struct BlockTotals;
-    struct ChunkChannels;
-    struct LoopState;
-
-    static constexpr std::size_t subBlockCapacity = 64;
+    using BlockSettings = QuiroCompKernel::BlockSettings;
+    using BlockTotals = QuiroCompKernel::BlockTotals;
+    using ChunkChannels = QuiroCompKernel::ChunkChannels;
+    using LoopState = QuiroCompKernel::LoopState;
 
     ParameterValues readParameters() const noexcept;
     BlockSettings makeBlockSettings (const ParameterValues& values) const noexcept;
     void processChunk (const ChunkChannels& io, int numSamples, const BlockSettings& settings, BlockTotals& totals) noexcept;
-    template <std::size_t NumDetector, std::size_t NumMain>
-    static void processSubBlock (const ChunkChannels& io, int offset, int numSamples, const BlockSettings& settings, LoopState& state, BlockTotals& totals) noexcept;
-    template <std::size_t NumMain>
-    static void saturate (float (&signal)[NumMain][subBlockCapacity], const float (&warmed)[NumMain][subBlockCapacity], const float* amount, int numSamples, const BlockSettings& settings, LoopState& state) noexcept;
     void updateDisplays (const BlockTotals& totals, int numSamples, int numMainChannels) noexcept;
+
+    // The build of the sample loop that prepareToPlay chose for this CPU.
+    QuiroCompKernel::ChunkFunction processChunkKernel = QuiroCompKernel::baseline::processChunk;
 
     // Raw parameter values, looked up once.
     using RawParameter = QuiroParameterReading::RawParameter;

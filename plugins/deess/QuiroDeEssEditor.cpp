@@ -1,6 +1,9 @@
 #include "QuiroDeEssEditor.h"
 
 #include "QuiroDeEssProcessor.h"
+#include "QuiroPresetBox.h"
+#include "VeskarEditorChrome.h"
+#include "VeskarLevelMeter.h"
 
 #include <cmath>
 
@@ -29,15 +32,15 @@ enum DragMode
     wholeBandDrag = 3
 };
 
-juce::Font editorFont (float height, bool bold)
-{
-    return juce::Font (juce::FontOptions ({}, height, bold ? juce::Font::bold : juce::Font::plain));
-}
+using VeskarEditorChrome::editorFont;
 
-juce::String presetName (int index)
-{
-    return QuiroDeEssProcessor::getFactoryPresets()[static_cast<std::size_t> (index)].name;
-}
+const VeskarEditorChrome::Header header{"QUIRODEESS",
+                                        "PRECISION SIBILANCE CONTROLLER  /  v1.0",
+                                        {28.0f, 17.0f, 300.0f, 15.0f},
+                                        {27.0f, 35.0f, 300.0f, 34.0f},
+                                        {28.0f, 69.0f, 360.0f, 14.0f},
+                                        29.0f,
+                                        9.0f};
 } // namespace
 
 //==============================================================================
@@ -92,9 +95,7 @@ float reductionY (float reduction) noexcept
 
 juce::Rectangle<float> meterBar (float x, float levelDb) noexcept
 {
-    const auto level = juce::jlimit (-60.0f, 0.0f, levelDb);
-    const auto top = meterBottom - (meterBottom - meterTop) * (level + 60.0f) / 60.0f;
-    return {x, top, meterWidth, meterBottom - top};
+    return VeskarLevelMeter::litArea ({x, meterTop, meterWidth, meterBottom - meterTop}, levelDb);
 }
 
 juce::Rectangle<float> gainReductionBar (int width, float reductionDb) noexcept
@@ -171,18 +172,13 @@ QuiroDeEssEditor::QuiroDeEssEditor (QuiroDeEssProcessor& p)
 {
     setLookAndFeel (&controlLookAndFeel);
 
-    controlLookAndFeel.setColour (juce::ComboBox::backgroundColourId, paletteControl);
-    controlLookAndFeel.setColour (juce::ComboBox::textColourId, paletteText);
-    controlLookAndFeel.setColour (juce::ComboBox::outlineColourId, paletteDimText.withAlpha (0.45f));
-    controlLookAndFeel.setColour (juce::PopupMenu::backgroundColourId, paletteControl);
-    controlLookAndFeel.setColour (juce::PopupMenu::textColourId, paletteText);
+    controlLookAndFeel.setBoxAndMenuColours (paletteControl, paletteDimText.withAlpha (0.45f));
 
     setupKnob (thresholdKnob, "threshold", "THRESHOLD");
     setupKnob (rangeKnob, "range", "RANGE");
     setupKnob (outputKnob, "output", "OUTPUT");
 
-    for (int i = 0; i < QuiroDeEssProcessor::numFactoryPresets; ++i)
-        presetSelector.addItem (presetName (i), i + 1);
+    QuiroPresetBox::addPresetNames (presetSelector, QuiroDeEssProcessor::getFactoryPresets());
 
     presetSelector.setSelectedItemIndex (processorRef.currentProgram.load(), juce::dontSendNotification);
     lastSyncedProgram = processorRef.currentProgram.load();
@@ -200,22 +196,14 @@ QuiroDeEssEditor::QuiroDeEssEditor (QuiroDeEssProcessor& p)
     for (auto* toggle : {&auditionButton, &lookaheadButton, &bypassButton})
     {
         addAndMakeVisible (*toggle);
-        toggle->setColour (juce::ToggleButton::textColourId, paletteText);
-        toggle->setColour (juce::ToggleButton::tickColourId, deEssAccentColour);
+        VeskarEditorChrome::styleToggle (*toggle, deEssAccentColour);
     }
 
     auto& tree = processorRef.parameters;
-    const auto has = [&tree] (const char* id)
-    { return tree.getParameter (id) != nullptr; };
-
-    if (has ("mode"))
-        modeAttachment = std::make_unique<ComboBoxAttachment> (tree, "mode", modeBox);
-    if (has ("audition"))
-        auditionAttachment = std::make_unique<ButtonAttachment> (tree, "audition", auditionButton);
-    if (has ("lookahead"))
-        lookaheadAttachment = std::make_unique<ButtonAttachment> (tree, "lookahead", lookaheadButton);
-    if (has ("bypass"))
-        bypassAttachment = std::make_unique<ButtonAttachment> (tree, "bypass", bypassButton);
+    modeAttachment = attachToParameter<ComboBoxAttachment> (tree, "mode", modeBox);
+    auditionAttachment = attachToParameter<ButtonAttachment> (tree, "audition", auditionButton);
+    lookaheadAttachment = attachToParameter<ButtonAttachment> (tree, "lookahead", lookaheadButton);
+    bypassAttachment = attachToParameter<ButtonAttachment> (tree, "bypass", bypassButton);
 
     setResizable (false, false);
     setSize (editorWidth, editorHeight);
@@ -224,40 +212,14 @@ QuiroDeEssEditor::QuiroDeEssEditor (QuiroDeEssProcessor& p)
 
 QuiroDeEssEditor::~QuiroDeEssEditor()
 {
-    if (auto* parent = getParentComponent())
-        parent->setLookAndFeel (nullptr);
-
+    VeskarEditorChrome::takeLookAndFeelBackFromParent (*this);
     setLookAndFeel (nullptr);
 }
 
 void QuiroDeEssEditor::setupKnob (ControlKnob& knob, const char* parameterId, const char* caption)
 {
-    auto& slider = knob.slider;
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setMouseDragSensitivity (180);
-    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 86, 20);
-
-    slider.setColour (juce::Slider::rotarySliderOutlineColourId, paletteControl);
-    slider.setColour (juce::Slider::rotarySliderFillColourId, deEssAccentColour);
-    slider.setColour (juce::Slider::thumbColourId, paletteText);
-    slider.setColour (juce::Slider::textBoxBackgroundColourId, paletteControl);
-    slider.setColour (juce::Slider::textBoxTextColourId, paletteText);
-    slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
-
-    knob.label.setText (caption, juce::dontSendNotification);
-    knob.label.setJustificationType (juce::Justification::centred);
-    knob.label.setColour (juce::Label::textColourId, paletteDimText);
-    knob.label.setFont (editorFont (10.0f, true));
-
-    addAndMakeVisible (slider);
-    addAndMakeVisible (knob.label);
-
-    auto* parameter = processorRef.parameters.getParameter (parameterId);
-    if (parameter == nullptr)
-        return;
-
-    knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.parameters, parameterId, slider);
-    slider.setDoubleClickReturnValue (true, static_cast<double> (parameter->convertFrom0to1 (parameter->getDefaultValue())));
+    setUpKnob (*this, knob.slider, knob.label, caption, {86, 20, deEssAccentColour, paletteControl, paletteDimText, editorFont (10.0f, true)});
+    knob.attach (processorRef.parameters, parameterId);
 }
 
 void QuiroDeEssEditor::setParameterValue (const char* parameterId, float value)
@@ -268,7 +230,7 @@ void QuiroDeEssEditor::setParameterValue (const char* parameterId, float value)
 
 float QuiroDeEssEditor::rawValue (const char* parameterId) const
 {
-    return processorRef.parameters.getRawParameterValue (parameterId)->load();
+    return rawParameterValue (processorRef.parameters, parameterId);
 }
 
 void QuiroDeEssEditor::applySelectedPreset (int index)
@@ -294,8 +256,7 @@ void QuiroDeEssEditor::timerCallback()
 
 void QuiroDeEssEditor::parentHierarchyChanged()
 {
-    if (auto* parent = getParentComponent())
-        parent->setLookAndFeel (&controlLookAndFeel);
+    VeskarEditorChrome::lendLookAndFeelToParent (*this, controlLookAndFeel);
 }
 
 void QuiroDeEssEditor::resized()
@@ -414,10 +375,7 @@ void QuiroDeEssEditor::paint (juce::Graphics& g)
     const auto w = getWidth();
     const auto h = getHeight();
 
-    g.fillAll (paletteBackground);
-    g.setColour (palettePanel);
-    g.fillRoundedRectangle (juce::Rectangle<float> (12.0f, 12.0f, static_cast<float> (juce::jmax (w - 24, 0)), static_cast<float> (juce::jmax (h - 24, 0))), 12.0f);
-
+    VeskarEditorChrome::paintBackdrop (g, w, h, 12);
     paintHeader (g);
     paintHistory (g);
     paintBandPanel (g);
@@ -428,19 +386,14 @@ void QuiroDeEssEditor::paint (juce::Graphics& g)
     paintGainReductionMeter (g);
 }
 
+// The series' header, and the product's motto below it.
 void QuiroDeEssEditor::paintHeader (juce::Graphics& g)
 {
-    const auto line = [&g] (juce::Colour colour, float height, bool bold, const char* text, juce::Rectangle<float> area)
-    {
-        g.setColour (colour);
-        g.setFont (editorFont (height, bold));
-        g.drawText (text, area, juce::Justification::centredLeft, true);
-    };
+    VeskarEditorChrome::paintHeader (g, header);
 
-    line (paletteBlue, 10.0f, true, "VESKAR AUDIO  /  QUIRO SERIES", {28.0f, 17.0f, 300.0f, 15.0f});
-    line (paletteText, 29.0f, true, "QUIRODEESS", {27.0f, 35.0f, 300.0f, 34.0f});
-    line (paletteDimText, 9.0f, false, "PRECISION SIBILANCE CONTROLLER  /  v1.0", {28.0f, 69.0f, 360.0f, 14.0f});
-    line (deEssAccentColour, 11.0f, true, "Control the S. Keep the voice.", {28.0f, 88.0f, 330.0f, 18.0f});
+    g.setColour (deEssAccentColour);
+    g.setFont (editorFont (11.0f, true));
+    g.drawText ("Control the S. Keep the voice.", juce::Rectangle<float> (28.0f, 88.0f, 330.0f, 18.0f), juce::Justification::centredLeft, true);
 }
 
 void QuiroDeEssEditor::paintHistory (juce::Graphics& g)
@@ -558,11 +511,7 @@ void QuiroDeEssEditor::paintBandPanel (juce::Graphics& g)
 
 void QuiroDeEssEditor::drawMeter (juce::Graphics& g, float x, float levelDb, const juce::String& caption, juce::Colour colour)
 {
-    g.setColour (paletteControl.brighter (0.06f));
-    g.fillRoundedRectangle (juce::Rectangle<float> (x, meterTop, meterWidth, meterBottom - meterTop), 4.0f);
-
-    g.setColour (colour);
-    g.fillRoundedRectangle (QuiroDeEssDisplay::meterBar (x, levelDb), 4.0f);
+    VeskarLevelMeter::paint (g, {x, meterTop, meterWidth, meterBottom - meterTop}, levelDb, paletteControl.brighter (0.06f), colour, 4.0f);
 
     g.setColour (paletteDimText);
     g.drawText (caption, juce::Rectangle<float> (static_cast<float> (static_cast<int> (x) - 20), 344.0f, 55.0f, 14.0f), juce::Justification::centred, true);

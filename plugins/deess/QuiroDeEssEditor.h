@@ -31,7 +31,7 @@ float activityBottom (float activity) noexcept;
 float reductionY (float reduction) noexcept;
 constexpr float sibilanceMarkLevel = 0.42f;
 
-// A level meter's bar, rising from y = 340; the level is clamped to -60..0 dB.
+// A level meter's lit bar, rising from y = 340: the series' -60..0 dB meter.
 juce::Rectangle<float> meterBar (float x, float levelDb) noexcept;
 // The gain-reduction bar, growing down from y = 142: 24 dB fills 190 pixels.
 juce::Rectangle<float> gainReductionBar (int editorWidth, float reductionDb) noexcept;

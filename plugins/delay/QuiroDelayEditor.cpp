@@ -1,6 +1,8 @@
 #include "QuiroDelayEditor.h"
 
 #include "QuiroDelayProcessor.h"
+#include "QuiroPresetBox.h"
+#include "VeskarEditorChrome.h"
 
 #include <cmath>
 
@@ -11,10 +13,15 @@ constexpr int editorHeight = 500;
 constexpr int timerIntervalMs = 50;
 constexpr std::size_t freeTimeKnob = 7;
 
-juce::Font editorFont (float height, bool bold = false)
-{
-    return juce::Font (juce::FontOptions ({}, height, bold ? juce::Font::bold : juce::Font::plain));
-}
+using VeskarEditorChrome::editorFont;
+
+const VeskarEditorChrome::Header header{"QUIRODELAY",
+                                        "TEMPO-SYNCED ECHO PROCESSOR  /  v1.0",
+                                        {31.0f, 18.0f, 310.0f, 16.0f},
+                                        {30.0f, 38.0f, 300.0f, 34.0f},
+                                        {31.0f, 70.0f, 350.0f, 16.0f},
+                                        28.0f,
+                                        10.0f};
 
 struct KnobSpec
 {
@@ -33,12 +40,6 @@ constexpr KnobSpec knobSpecs[] = {
     {"output", "OUTPUT"},
     {"freetime", "FREE TIME"},
 };
-
-float rawValue (juce::AudioProcessorValueTreeState& parameters, const char* id)
-{
-    const auto* value = parameters.getRawParameterValue (id);
-    return value != nullptr ? value->load() : 0.0f;
-}
 } // namespace
 
 //==============================================================================
@@ -74,16 +75,6 @@ juce::String modeText (bool synced, bool pingPong)
 } // namespace QuiroDelayDisplay
 
 //==============================================================================
-template <typename Attachment, typename Control>
-std::unique_ptr<Attachment> QuiroDelayEditor::makeAttachment (const char* parameterId, Control& control)
-{
-    if (processorRef.parameters.getParameter (parameterId) == nullptr)
-        return {};
-
-    return std::make_unique<Attachment> (processorRef.parameters, parameterId, control);
-}
-
-//==============================================================================
 QuiroDelayEditor::QuiroDelayEditor (QuiroDelayProcessor& p)
     : AudioProcessorEditor (p)
     , processorRef (p)
@@ -91,11 +82,7 @@ QuiroDelayEditor::QuiroDelayEditor (QuiroDelayProcessor& p)
 {
     setLookAndFeel (&controlLookAndFeel);
 
-    controlLookAndFeel.setColour (juce::ComboBox::backgroundColourId, paletteControl);
-    controlLookAndFeel.setColour (juce::ComboBox::textColourId, paletteText);
-    controlLookAndFeel.setColour (juce::ComboBox::outlineColourId, paletteDimText.withAlpha (0.35f));
-    controlLookAndFeel.setColour (juce::PopupMenu::backgroundColourId, paletteControl);
-    controlLookAndFeel.setColour (juce::PopupMenu::textColourId, paletteText);
+    controlLookAndFeel.setBoxAndMenuColours (paletteControl, paletteDimText.withAlpha (0.35f));
 
     for (std::size_t i = 0; i < knobs.size(); ++i)
         setupKnob (knobs[i], knobSpecs[i].parameterId, knobSpecs[i].caption);
@@ -103,9 +90,7 @@ QuiroDelayEditor::QuiroDelayEditor (QuiroDelayProcessor& p)
     divisionBox.addItemList (QuiroDelayProcessor::getDivisionChoices(), 1);
     addAndMakeVisible (divisionBox);
 
-    int itemId = 1;
-    for (const auto& preset : QuiroDelayProcessor::getFactoryPresets())
-        presetBox.addItem (preset.name, itemId++);
+    QuiroPresetBox::addPresetNames (presetBox, QuiroDelayProcessor::getFactoryPresets());
 
     presetBox.setSelectedItemIndex (processorRef.currentProgram.load(), juce::dontSendNotification);
     presetBox.onChange = [this]
@@ -114,15 +99,14 @@ QuiroDelayEditor::QuiroDelayEditor (QuiroDelayProcessor& p)
 
     for (auto* toggle : {&syncButton, &pingPongButton, &sidechainButton})
     {
-        toggle->setColour (juce::ToggleButton::textColourId, paletteText);
-        toggle->setColour (juce::ToggleButton::tickColourId, delayAccentColour);
+        VeskarEditorChrome::styleToggle (*toggle, delayAccentColour);
         addAndMakeVisible (*toggle);
     }
 
-    divisionAttachment = makeAttachment<ComboBoxAttachment> ("division", divisionBox);
-    syncAttachment = makeAttachment<ButtonAttachment> ("syncmode", syncButton);
-    pingPongAttachment = makeAttachment<ButtonAttachment> ("pingpong", pingPongButton);
-    sidechainAttachment = makeAttachment<ButtonAttachment> ("sidechain", sidechainButton);
+    divisionAttachment = attachToParameter<ComboBoxAttachment> (processorRef.parameters, "division", divisionBox);
+    syncAttachment = attachToParameter<ButtonAttachment> (processorRef.parameters, "syncmode", syncButton);
+    pingPongAttachment = attachToParameter<ButtonAttachment> (processorRef.parameters, "pingpong", pingPongButton);
+    sidechainAttachment = attachToParameter<ButtonAttachment> (processorRef.parameters, "sidechain", sidechainButton);
 
     setResizable (false, false);
     setSize (editorWidth, editorHeight);
@@ -132,44 +116,14 @@ QuiroDelayEditor::QuiroDelayEditor (QuiroDelayProcessor& p)
 QuiroDelayEditor::~QuiroDelayEditor()
 {
     stopTimer();
-
-    if (auto* parent = getParentComponent())
-        parent->setLookAndFeel (nullptr);
-
+    VeskarEditorChrome::takeLookAndFeelBackFromParent (*this);
     setLookAndFeel (nullptr);
 }
 
 void QuiroDelayEditor::setupKnob (ControlKnob& knob, const char* parameterId, const char* caption)
 {
-    auto& slider = knob.slider;
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setMouseDragSensitivity (180);
-    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 80, 20);
-
-    slider.setColour (juce::Slider::rotarySliderOutlineColourId, paletteControl);
-    slider.setColour (juce::Slider::rotarySliderFillColourId, delayAccentColour);
-    slider.setColour (juce::Slider::thumbColourId, paletteText);
-    slider.setColour (juce::Slider::textBoxBackgroundColourId, paletteControl);
-    slider.setColour (juce::Slider::textBoxTextColourId, paletteText);
-    slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
-
-    knob.label.setText (caption, juce::dontSendNotification);
-    knob.label.setJustificationType (juce::Justification::centred);
-    knob.label.setColour (juce::Label::textColourId, paletteDimText);
-    knob.label.setFont (editorFont (10.0f, true));
-
-    addAndMakeVisible (slider);
-    addAndMakeVisible (knob.label);
-
-    auto* parameter = processorRef.parameters.getParameter (parameterId);
-    if (parameter == nullptr)
-        return;
-
-    knob.attachment = makeAttachment<juce::AudioProcessorValueTreeState::SliderAttachment> (parameterId, slider);
-
-    const auto& range = parameter->getNormalisableRange();
-    const auto defaultValue = range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getDefaultValue())));
-    slider.setDoubleClickReturnValue (true, (double) defaultValue);
+    setUpKnob (*this, knob.slider, knob.label, caption, {80, 20, delayAccentColour, paletteControl, paletteDimText, editorFont (10.0f, true)});
+    knob.attach (processorRef.parameters, parameterId);
 }
 
 void QuiroDelayEditor::applySelectedPreset()
@@ -179,7 +133,7 @@ void QuiroDelayEditor::applySelectedPreset()
 
 bool QuiroDelayEditor::isSynced() const
 {
-    return rawValue (processorRef.parameters, "syncmode") > 0.5f;
+    return rawParameterValue (processorRef.parameters, "syncmode") > 0.5f;
 }
 
 //==============================================================================
@@ -190,16 +144,14 @@ void QuiroDelayEditor::timerCallback()
     divisionBox.setEnabled (synced);
     knobs[freeTimeKnob].slider.setEnabled (! synced);
 
-    if (! presetBox.isPopupActive())
-        presetBox.setSelectedItemIndex (processorRef.currentProgram.load(), juce::dontSendNotification);
+    QuiroPresetBox::followProgram (presetBox, processorRef.currentProgram.load());
 
     repaint();
 }
 
 void QuiroDelayEditor::parentHierarchyChanged()
 {
-    if (auto* parent = getParentComponent())
-        parent->setLookAndFeel (&controlLookAndFeel);
+    VeskarEditorChrome::lendLookAndFeelToParent (*this, controlLookAndFeel);
 }
 
 void QuiroDelayEditor::resized()
@@ -228,27 +180,9 @@ void QuiroDelayEditor::paint (juce::Graphics& g)
     const auto w = getWidth();
     const auto h = getHeight();
 
-    g.fillAll (paletteBackground);
-    g.setColour (palettePanel);
-    g.fillRoundedRectangle (juce::Rectangle<float> (14.0f, 14.0f, (float) juce::jmax (w - 28, 0), (float) juce::jmax (h - 28, 0)), 12.0f);
-
-    paintHeader (g);
+    VeskarEditorChrome::paintBackdrop (g, w, h, 14);
+    VeskarEditorChrome::paintHeader (g, header);
     paintDisplay (g);
-}
-
-void QuiroDelayEditor::paintHeader (juce::Graphics& g)
-{
-    g.setColour (paletteBlue);
-    g.setFont (editorFont (10.0f, true));
-    g.drawText ("VESKAR AUDIO  /  QUIRO SERIES", juce::Rectangle<float> (31.0f, 18.0f, 310.0f, 16.0f), juce::Justification::centredLeft, true);
-
-    g.setColour (paletteText);
-    g.setFont (editorFont (28.0f, true));
-    g.drawText ("QUIRODELAY", juce::Rectangle<float> (30.0f, 38.0f, 300.0f, 34.0f), juce::Justification::centredLeft, true);
-
-    g.setColour (paletteDimText);
-    g.setFont (editorFont (10.0f));
-    g.drawText ("TEMPO-SYNCED ECHO PROCESSOR  /  v1.0", juce::Rectangle<float> (31.0f, 70.0f, 350.0f, 16.0f), juce::Justification::centredLeft, true);
 }
 
 void QuiroDelayEditor::paintDisplay (juce::Graphics& g)
@@ -266,8 +200,8 @@ void QuiroDelayEditor::paintDisplay (juce::Graphics& g)
     g.drawText (tempoText (processorRef.hostBpm.load()), juce::Rectangle<float> (47.0f, 115.0f, 140.0f, 16.0f), juce::Justification::centredLeft, true);
     g.drawText (delayTimeText (processorRef.delayTimeMs.load()), juce::Rectangle<float> ((float) (displayWidth + 35 - 100), 115.0f, 88.0f, 16.0f), juce::Justification::centredRight, true);
 
-    const auto feedback = rawValue (processorRef.parameters, "feedback");
-    const bool pingPong = rawValue (processorRef.parameters, "pingpong") > 0.5f;
+    const auto feedback = rawParameterValue (processorRef.parameters, "feedback");
+    const bool pingPong = rawParameterValue (processorRef.parameters, "pingpong") > 0.5f;
 
     if (w - 50 > 50)
     {

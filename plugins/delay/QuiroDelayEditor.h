@@ -49,13 +49,9 @@ private:
 
     void setupKnob (ControlKnob& knob, const char* parameterId, const char* caption);
 
-    // An attachment, or none when the tree has no such parameter.
-    template <typename Attachment, typename Control>
-    std::unique_ptr<Attachment> makeAttachment (const char* parameterId, Control& control);
     void applySelectedPreset();
     bool isSynced() const;
 
-    void paintHeader (juce::Graphics&);
     void paintDisplay (juce::Graphics&);
 
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;

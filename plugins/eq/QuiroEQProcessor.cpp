@@ -330,6 +330,7 @@ void QuiroEQProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
 {
     const auto rate = QuiroParameterReading::sanitiseSampleRate (sampleRate);
     currentSampleRate.store (rate);
+    cascadeKernels = &quiroeq::selectCascadeKernels();
 
     outputGain.reset (static_cast<int> (std::floor (rate * outputRampSeconds)));
     soloMix.reset (static_cast<int> (std::floor (rate * soloRampSeconds)));
@@ -351,10 +352,24 @@ void QuiroEQProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamp
     updateFilters (numBands, maximumExpectedSamplesPerBlock);
 }
 
+// Hosts mostly keep the block length, so the exp is taken again only when it
+// or the rate changes.
+double QuiroEQProcessor::glideAlphaFor (int stepLength) noexcept
+{
+    const auto rate = currentSampleRate.load();
+    if (stepLength != glideAlphaStep || ! juce::exactlyEqual (rate, glideAlphaRate))
+    {
+        glideAlphaStep = stepLength;
+        glideAlphaRate = rate;
+        glideAlphaValue = glideAlpha (stepLength, rate);
+    }
+    return glideAlphaValue;
+}
+
 void QuiroEQProcessor::updateFilters (int bandCount, int stepLength)
 {
     const auto rate = currentSampleRate.load();
-    const auto alpha = glideAlpha (stepLength, rate);
+    const auto alpha = glideAlphaFor (stepLength);
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -451,7 +466,7 @@ void QuiroEQProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     const int numActiveChannels = juce::jmin (numInputChannels, numChannels);
     if (soloBand >= 0)
-        updateSoloFilters (soloBand, numActiveChannels, glideAlpha (numSamples, currentSampleRate.load()));
+        updateSoloFilters (soloBand, numActiveChannels, glideAlphaFor (numSamples));
 
     std::array<float, numChannels> inputPeaks{}, outputPeaks{};
     filterBlock (io, numActiveChannels, bandCount, soloBand, inputPeaks, outputPeaks);
@@ -567,7 +582,10 @@ void QuiroEQProcessor::filterBlock (juce::AudioBuffer<float>& io,
                                                 io.getWritePointer (secondChannel, pieceStart),
                                                 gains,
                                                 mixes};
-            quiroeq::runCascade (path, run, frames, length);
+            if constexpr (std::is_same_v<std::decay_t<decltype (run)>, quiroeq::CascadeRun<quiroeq::StereoLane>>)
+                cascadeKernels->stereo (path, run, frames, length);
+            else
+                cascadeKernels->mono (path, run, frames, length);
 
             std::array<float, numChannels> peaks{};
             for (int lane = 0; lane < lanes; ++lane)

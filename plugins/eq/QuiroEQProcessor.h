@@ -2,6 +2,7 @@
 
 #include "QuiroEQBandDesign.h"
 #include "QuiroEQCascade.h"
+#include "QuiroEQKernels.h"
 #include "QuiroEQPresets.h"
 #include "QuiroParameterReading.h"
 
@@ -112,6 +113,10 @@ private:
 
     // Working copies of the running bands, kept here so no block builds them anew.
     quiroeq::CascadeRun<quiroeq::StereoLane> stereoCascade;
+    double glideAlphaFor (int stepLength) noexcept;
+    int glideAlphaStep = -1;
+    double glideAlphaRate = 0.0, glideAlphaValue = 0.0;
+    const quiroeq::CascadeKernels* cascadeKernels = &quiroeq::selectCascadeKernels(); // the build prepareToPlay chose
     std::array<quiroeq::CascadeRun<double>, numChannels> channelCascades;
 
     void updateFilters (int bandCount, int stepLength);

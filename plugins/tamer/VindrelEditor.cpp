@@ -205,8 +205,7 @@ VindrelEditor::VindrelEditor (VindrelProcessor& p)
     autoMakeupButton.setColour (juce::ToggleButton::tickDisabledColourId, paletteDimText);
     addAndMakeVisible (autoMakeupButton);
 
-    if (processorRef.parameters.getParameter ("automakeup") != nullptr)
-        autoMakeupAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.parameters, "automakeup", autoMakeupButton);
+    autoMakeupAttachment = attachToParameter<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.parameters, "automakeup", autoMakeupButton);
 
     setResizable (false, false);
     setSize (editorWidth, editorHeight);
@@ -300,8 +299,7 @@ juce::Path VindrelEditor::makeSpectrumPath (const VindrelDisplay::Spectrum& spec
 
 float VindrelEditor::rawValue (const char* parameterId) const noexcept
 {
-    const auto* value = processorRef.parameters.getRawParameterValue (parameterId);
-    return value != nullptr ? value->load() : 0.0f;
+    return rawParameterValue (processorRef.parameters, parameterId);
 }
 
 void VindrelEditor::paint (juce::Graphics& g)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProcessorRunning.h"
 #include "QuiroClipProcessor.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,7 @@
 
 namespace clipTest
 {
-    inline void setParameter (QuiroClipProcessor& p, const char* id, float value)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    using processortest::setParameter;
 
     inline float rawValue (QuiroClipProcessor& p, const char* id)
     {

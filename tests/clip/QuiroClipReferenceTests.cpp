@@ -6,6 +6,9 @@
 // the sound does not depend on how the host splits the audio into blocks.
 #include "ClipTestHelpers.h"
 #include "MusicSignal.h"
+#include "QuiroClipKernel.h"
+#include "QuiroFastMath.h"
+#include "QuiroSimdDispatch.h"
 
 using namespace clipTest;
 
@@ -164,7 +167,9 @@ TEST (QuiroClipReference, MonoAndStereoInstancesMatchTheStepByStepClipper)
                 p.processBlock (va, midi);
                 r.process (vb, rawValue (p, "clip"), rawValue (p, "ceiling"), rawValue (p, "shape"), rawValue (p, "mix"), rawValue (p, "output"));
                 ASSERT_EQ (p.inputLevelDb.load(), r.inM) << pos;
-                ASSERT_EQ (p.outputLevelDb.load(), r.outM) << pos;
+                // The processor's soft-curve powers agree with std::pow to a few
+                // ulp, which the output peak carries into its meter.
+                ASSERT_NEAR (p.outputLevelDb.load(), r.outM, 1.0e-4f) << pos;
                 ASSERT_EQ (p.clipAmountDb.load(), r.clipDb) << pos;
             }
             for (int ch = 0; ch < channels; ++ch)
@@ -182,4 +187,86 @@ TEST (QuiroClipReference, MonoAndStereoInstancesMatchTheStepByStepClipper)
             }
             EXPECT_FLOAT_EQ (p.getCompensationGain(), r.comp.getCurrentValue());
         }
+}
+
+// The character blend's soft curve comes from the shared fast math; over the
+// exponents the shape knob reaches and far beyond the levels any drive gives,
+// it stays within 2 ulp of the exact curve, and is exactly v where the
+// power vanishes next to 1, as std::pow's is.
+TEST (QuiroClipReference, SoftCurveIsWithinTwoUlpOfTheExactCurve)
+{
+    auto ulpsApart = [] (float value, double exact)
+    {
+        const float rounded = static_cast<float> (exact);
+        const double ulp = std::nextafter (std::abs (rounded), std::numeric_limits<float>::infinity()) - std::abs (rounded);
+        return std::abs (value - exact) / ulp;
+    };
+
+    double worst = 0.0;
+    for (float shape : {0.0002f, 0.05f, 0.3f, 0.6f, 0.85f, 1.0f})
+    {
+        const float p = 8.0f - 6.0f * shape;
+        for (float magnitude = 1.0e-6f; magnitude < 1.0e5f; magnitude *= 1.0013f)
+        {
+            for (float v : {magnitude, -magnitude})
+            {
+                const double exact = v / std::pow (1.0 + std::pow (std::abs ((double) v), (double) p), 1.0 / p);
+                worst = std::max (worst, ulpsApart (QuiroFastMath::pNormSoftClip (v, p, 1.0f / p), exact));
+            }
+        }
+        EXPECT_EQ (QuiroFastMath::pNormSoftClip (0.0f, p, 1.0f / p), 0.0f);
+        EXPECT_EQ (QuiroFastMath::pNormSoftClip (1.0e-4f, p, 1.0f / p), 1.0e-4f);
+    }
+    EXPECT_LT (worst, 2.0);
+}
+
+// Both builds of the shaping pass (the AVX2 one fuses multiplies and adds)
+// give the soft curve within 2 ulp and the boost within 1 ulp of the exact values.
+TEST (QuiroClipReference, BothBuildsOfTheShapingPassStayWithinTwoUlp)
+{
+    auto ulpsApart = [] (float value, double exact)
+    {
+        const float rounded = static_cast<float> (exact);
+        const double ulp = std::nextafter (std::abs (rounded), std::numeric_limits<float>::infinity()) - std::abs (rounded);
+        return std::abs (value - exact) / ulp;
+    };
+
+    constexpr int rowLength = 256;
+    std::vector<float> input;
+    for (float magnitude = 1.0e-5f; magnitude < 1.0e4f; magnitude *= 1.01f)
+        for (float v : {magnitude, -magnitude})
+            input.push_back (v);
+
+    using Shape = float (*) (const float* const*, int, int, const QuiroClipKernel::CharacterSettings&, const QuiroClipKernel::CharacterScratch&) noexcept;
+    std::vector<std::pair<const char*, Shape>> builds{{"baseline", QuiroClipKernel::baseline::shapeCharacter}};
+    if (QuiroSimd::cpuSupportsAvx2Path())
+        builds.emplace_back ("avx2", QuiroClipKernel::avx2::shapeCharacter);
+
+    for (const auto& [name, shapeCharacter] : builds)
+    {
+        for (float p : {2.0f, 4.4f, 7.99f})
+        {
+            const QuiroClipKernel::CharacterSettings settings{1.0f, 1.0f, 1.0f, p, 1.0f / p, 0.65f};
+            std::vector<float> hardSquared (rowLength), blended (rowLength), boost (rowLength), unused (rowLength);
+            const QuiroClipKernel::CharacterScratch scratch{hardSquared.data(), blended.data(), boost.data(), unused.data(), unused.data(), rowLength};
+
+            double worstSoft = 0.0, worstBoost = 0.0;
+            for (size_t start = 0; start < input.size(); start += rowLength - 3) // uneven lengths reach the padded tail
+            {
+                const int count = static_cast<int> (std::min<size_t> (rowLength - 3, input.size() - start));
+                const float* channels[]{input.data() + start};
+                shapeCharacter (channels, 1, count, settings, scratch);
+                for (int i = 0; i < count; ++i)
+                {
+                    const double v = input[start + static_cast<size_t> (i)];
+                    const double soft = v / std::pow (1.0 + std::pow (std::abs (v), (double) p), 1.0 / p);
+                    const double t = juce::jlimit (0.0, 1.0, (std::abs (v) - 0.5) * 2.0);
+                    worstSoft = std::max (worstSoft, ulpsApart (blended[static_cast<size_t> (i)], soft));
+                    worstBoost = std::max (worstBoost, ulpsApart (boost[static_cast<size_t> (i)], std::pow (10.0, 0.65 * t / 20.0)));
+                }
+            }
+            EXPECT_LT (worstSoft, 2.0) << name << ", p " << p;
+            EXPECT_LT (worstBoost, 1.0) << name << ", p " << p;
+        }
+    }
 }

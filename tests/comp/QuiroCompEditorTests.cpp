@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "ProcessorRunning.h"
 #include "QuiroCompEditor.h"
 #include "QuiroCompProcessor.h"
 #include "VeskarControlLookAndFeel.h"
@@ -23,10 +24,7 @@ juce::ComboBox& modeBoxOf (juce::Component& editor)
     return comboWithItems (editor, 2);
 }
 
-float parameterValue (QuiroCompProcessor& p, const char* id)
-{
-    return p.parameters.getRawParameterValue (id)->load();
-}
+using processortest::parameterValue;
 
 using EditorFixture = EditorTest<QuiroCompProcessor, QuiroCompEditor>;
 } // namespace

@@ -1,6 +1,8 @@
 #include "AllocationCounter.h"
-#include "QuiroCompFastMath.h"
+#include "ParameterTableChecks.h"
+#include "ProcessorRunning.h"
 #include "QuiroCompProcessor.h"
+#include "QuiroFastMath.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +14,8 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-void setParameter (QuiroCompProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-float parameterValue (QuiroCompProcessor& p, const char* id)
-{
-    return p.parameters.getRawParameterValue (id)->load();
-}
+using processortest::parameterValue;
+using processortest::setParameter;
 
 juce::AudioBuffer<float> constantSignal (int channels, int samples, float value)
 {
@@ -52,48 +45,14 @@ juce::AudioBuffer<float> joined (const juce::AudioBuffer<float>& first, const ju
     return result;
 }
 
-// Runs the main signal (and, while the bus is enabled, the side-chain
-// signal) through in blocks, and returns the main output.
-juce::AudioBuffer<float> process (QuiroCompProcessor& p, const juce::AudioBuffer<float>& main, int blockSize, const juce::AudioBuffer<float>* sidechain = nullptr)
-{
-    const int mainChannels = p.getMainBusNumInputChannels();
-    const int totalChannels = p.getTotalNumInputChannels();
-    juce::AudioBuffer<float> output (mainChannels, main.getNumSamples());
-    juce::AudioBuffer<float> block (totalChannels, blockSize);
-    juce::MidiBuffer midi;
-
-    for (int pos = 0; pos < main.getNumSamples(); pos += blockSize)
-    {
-        const int n = std::min (blockSize, main.getNumSamples() - pos);
-        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), totalChannels, n);
-        view.clear();
-        for (int ch = 0; ch < mainChannels; ++ch)
-            view.copyFrom (ch, 0, main, ch % main.getNumChannels(), pos, n);
-        if (sidechain != nullptr)
-            for (int ch = mainChannels; ch < totalChannels; ++ch)
-                view.copyFrom (ch, 0, *sidechain, (ch - mainChannels) % sidechain->getNumChannels(), pos, n);
-
-        p.processBlock (view, midi);
-
-        for (int ch = 0; ch < mainChannels; ++ch)
-            output.copyFrom (ch, pos, view, ch, 0, n);
-    }
-    return output;
-}
+using processortest::process;
 
 float gainDbAt (const juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& in, int ch, int i)
 {
     return juce::Decibels::gainToDecibels (out.getSample (ch, i) / in.getSample (ch, i), -200.0f);
 }
 
-bool setLayout (QuiroCompProcessor& p, const juce::AudioChannelSet& main, const juce::AudioChannelSet& sidechain)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (main);
-    layout.inputBuses.add (sidechain);
-    layout.outputBuses.add (main);
-    return p.setBusesLayout (layout);
-}
+using processortest::setLayout;
 
 // A fresh processor compressing hard and fast, with no saturation.
 std::unique_ptr<QuiroCompProcessor> makeCompressor (float thresholdDb, float ratio)
@@ -110,16 +69,7 @@ std::unique_ptr<QuiroCompProcessor> makeCompressor (float thresholdDb, float rat
 //==============================================================================
 TEST (QuiroCompFrame, ParametersMatchTheirDefinitions)
 {
-    struct Expected
-    {
-        const char* id;
-        const char* name;
-        float start, end, interval, skew;
-        const char* label;
-        float defaultValue;
-    };
-
-    const Expected table[] = {
+    const parametertest::ParameterDefinition table[] = {
         {"threshold", "Threshold", -60.0f, 0.0f, 0.1f, 1.0f, " dB", -18.0f},
         {"ratio", "Ratio", 0.5f, 20.0f, 0.01f, 0.35f, "", 2.0f},
         {"attack", "Attack", 0.1f, 200.0f, 0.1f, 0.35f, " ms", 12.0f},
@@ -136,28 +86,9 @@ TEST (QuiroCompFrame, ParametersMatchTheirDefinitions)
     };
 
     QuiroCompProcessor p;
+    parametertest::expectParametersMatch (p, table);
+
     const auto& params = p.getParameters();
-    ASSERT_EQ (params.size(), 13);
-
-    for (int k = 0; k < 13; ++k)
-    {
-        const auto& e = table[k];
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (params[k]);
-        ASSERT_NE (param, nullptr);
-        SCOPED_TRACE (e.id);
-        EXPECT_EQ (param->getParameterID(), juce::String (e.id));
-        EXPECT_EQ (param->getVersionHint(), 1);
-        EXPECT_EQ (param->getName (100), juce::String (e.name));
-        EXPECT_EQ (param->getLabel(), juce::String (e.label));
-        const auto& range = param->getNormalisableRange();
-        EXPECT_FLOAT_EQ (range.start, e.start);
-        EXPECT_FLOAT_EQ (range.end, e.end);
-        EXPECT_FLOAT_EQ (range.interval, e.interval);
-        EXPECT_FLOAT_EQ (range.skew, e.skew);
-        EXPECT_FALSE (range.symmetricSkew);
-        EXPECT_FLOAT_EQ (param->convertFrom0to1 (param->getDefaultValue()), e.defaultValue);
-    }
-
     EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (params[7]), nullptr);
     EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (params[9]), nullptr);
     EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (params[11]), nullptr);
@@ -475,7 +406,7 @@ TEST (QuiroCompCurve, KneeIsSmoothAndRisesMonotonically)
 
 TEST (QuiroCompFastMath, AgreesWithTheLibraryToFloatRounding)
 {
-    namespace fm = quirocomp::fastmath;
+    namespace fm = QuiroFastMath;
     auto ulpsApart = [] (float value, double exact)
     {
         const float reference = static_cast<float> (exact);
@@ -491,9 +422,16 @@ TEST (QuiroCompFastMath, AgreesWithTheLibraryToFloatRounding)
     for (float x = -10.0f; x < 10.0f; x += 0.000731f)
         worstTanh = std::max (worstTanh, ulpsApart (fm::tanh (x), std::tanh ((double) x)));
 
+    double worstPow = 0;
+    for (float p : {0.0625f, 0.125f, 0.37f, 1.0f, 2.0f, 4.4f, 8.0f, 16.0f})
+        for (float x = 1.0e-3f; x < 1.0e3f; x *= 1.0011f)
+            if (const double exact = std::pow ((double) x, (double) p); exact < 1.0e38 && exact > 1.0e-37)
+                worstPow = std::max (worstPow, ulpsApart (fm::pow (x, p), exact));
+
     EXPECT_LT (worstExp, 1.5);
     EXPECT_LT (worstLog, 2.0);
     EXPECT_LT (worstTanh, 7.0);
+    EXPECT_LT (worstPow, 1.0);
     EXPECT_EQ (fm::exp (-1000.0f), fm::exp (-87.0f)); // clamped, never a garbage exponent
     EXPECT_FLOAT_EQ (fm::tanh (100.0f), 1.0f);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProcessorRunning.h"
 #include "QuiroDeEssProcessor.h"
 
 #include <gtest/gtest.h>
@@ -9,17 +10,8 @@
 
 namespace deesstest
 {
-inline void setParameter (QuiroDeEssProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-inline float parameterValue (QuiroDeEssProcessor& p, const char* id)
-{
-    return p.parameters.getRawParameterValue (id)->load();
-}
+using processortest::parameterValue;
+using processortest::setParameter;
 
 inline void setMono (QuiroDeEssProcessor& p)
 {

@@ -1,6 +1,6 @@
 // The editor: layout, preset selector, band-panel drags, and what paint draws.
 #include "DeEssTestSupport.h"
-#include "KitTestSupport.h"
+#include "EditorTestSupport.h"
 #include "MusicSignal.h"
 #include "QuiroDeEssEditor.h"
 #include "VeskarPalette.h"
@@ -8,38 +8,10 @@
 #include <cstdlib>
 
 using namespace deesstest;
+using namespace editortest;
 
 namespace
 {
-template <typename ComponentType>
-std::vector<ComponentType*> childrenOfType (juce::Component& parent)
-{
-    std::vector<ComponentType*> found;
-    for (auto* child : parent.getChildren())
-        if (auto* c = dynamic_cast<ComponentType*> (child))
-            found.push_back (c);
-    return found;
-}
-
-juce::Component& childWithText (juce::Component& editor, const juce::String& text)
-{
-    for (auto* child : editor.getChildren())
-    {
-        if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == text)
-            return *b;
-        if (auto* l = dynamic_cast<juce::Label*> (child); l != nullptr && l->getText() == text)
-            return *l;
-    }
-    throw std::runtime_error ("no such child");
-}
-
-// Each knob adds its slider, then its caption.
-juce::Slider& knobOf (juce::Component& editor, const juce::String& caption)
-{
-    const auto index = editor.getIndexOfChildComponent (&childWithText (editor, caption));
-    return dynamic_cast<juce::Slider&> (*editor.getChildComponent (index - 1));
-}
-
 QuiroDeEssPresetSelector& selectorOf (juce::Component& editor)
 {
     return *childrenOfType<QuiroDeEssPresetSelector> (editor).at (0);
@@ -47,40 +19,16 @@ QuiroDeEssPresetSelector& selectorOf (juce::Component& editor)
 
 juce::ComboBox& modeBoxOf (juce::Component& editor)
 {
-    for (auto* box : childrenOfType<juce::ComboBox> (editor))
-        if (box->getNumItems() == 2)
-            return *box;
-    throw std::runtime_error ("no mode box");
+    return comboWithItems (editor, 2);
 }
 
 juce::MouseEvent mouseAt (juce::Component& component, float x, float y)
 {
-    const juce::Point<float> position (x, y);
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, position, now, 1, false);
+    return mouseEvent (component, {x, y}, {}, 1, juce::MouseInputSource::defaultPressure);
 }
 
-template <typename Condition>
-bool waitUntil (Condition condition, int timeoutMs)
+struct DeEssEditorFixture : EditorTest<QuiroDeEssProcessor, QuiroDeEssEditor>
 {
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    while (! condition() && juce::Time::getMillisecondCounterHiRes() - start < timeoutMs)
-        kittest::pumpMessages (1);
-    return condition();
-}
-
-bool isNear (juce::Colour a, juce::Colour b, int tolerance = 12)
-{
-    return kittest::channelDistance (a, b) <= tolerance;
-}
-
-struct DeEssEditorFixture : ::testing::Test
-{
-    QuiroDeEssProcessor processor;
-    std::unique_ptr<QuiroDeEssEditor> editor;
-
-    void openEditor() { editor.reset (dynamic_cast<QuiroDeEssEditor*> (processor.createEditor())); }
-
     // A press, one drag step and the release, in editor coordinates.
     void drag (float fromX, float toX, float y = 396.0f)
     {
@@ -94,11 +42,12 @@ struct DeEssEditorFixture : ::testing::Test
 //==============================================================================
 TEST_F (DeEssEditorFixture, KeepsItsSizeAndPutsEveryControlInPlace)
 {
+    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditor());
+    EXPECT_NE (dynamic_cast<QuiroDeEssEditor*> (created.get()), nullptr);
+    created.reset();
+
     openEditor();
-    ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->getWidth(), 880);
-    EXPECT_EQ (editor->getHeight(), 570);
-    EXPECT_FALSE (editor->isResizable());
+    expectFixedSizeInTheSeriesLook (*editor, 880, 570);
 
     struct Row
     {
@@ -107,15 +56,15 @@ TEST_F (DeEssEditorFixture, KeepsItsSizeAndPutsEveryControlInPlace)
     };
     const Row rows[] = {
         {&selectorOf (*editor), {645, 22, 205, 28}},
-        {&childWithText (*editor, "BYPASS"), {545, 22, 90, 28}},
-        {&childWithText (*editor, "THRESHOLD"), {80, 438, 130, 20}},
+        {&toggleWithText (*editor, "BYPASS"), {545, 22, 90, 28}},
+        {&labelWithText (*editor, "THRESHOLD"), {80, 438, 130, 20}},
         {&knobOf (*editor, "THRESHOLD"), {80, 456, 130, 105}},
-        {&childWithText (*editor, "RANGE"), {235, 438, 130, 20}},
+        {&labelWithText (*editor, "RANGE"), {235, 438, 130, 20}},
         {&knobOf (*editor, "RANGE"), {235, 456, 130, 105}},
         {&modeBoxOf (*editor), {400, 468, 110, 28}},
-        {&childWithText (*editor, "AUDITION"), {525, 462, 100, 26}},
-        {&childWithText (*editor, "LOOKAHEAD"), {525, 493, 110, 26}},
-        {&childWithText (*editor, "OUTPUT"), {690, 438, 125, 20}},
+        {&toggleWithText (*editor, "AUDITION"), {525, 462, 100, 26}},
+        {&toggleWithText (*editor, "LOOKAHEAD"), {525, 493, 110, 26}},
+        {&labelWithText (*editor, "OUTPUT"), {690, 438, 125, 20}},
         {&knobOf (*editor, "OUTPUT"), {690, 456, 125, 105}},
     };
     for (const auto& row : rows)
@@ -132,7 +81,7 @@ TEST_F (DeEssEditorFixture, KeepsItsSizeAndPutsEveryControlInPlace)
     }
     modeBoxOf (*editor).setSelectedId (1, juce::sendNotificationSync);
     EXPECT_EQ (parameterValue (processor, "mode"), 0.0f);
-    dynamic_cast<juce::Button&> (childWithText (*editor, "LOOKAHEAD")).setToggleState (true, juce::sendNotificationSync);
+    toggleWithText (*editor, "LOOKAHEAD").setToggleState (true, juce::sendNotificationSync);
     EXPECT_EQ (parameterValue (processor, "lookahead"), 1.0f);
 }
 
@@ -264,13 +213,7 @@ TEST (QuiroDeEssEditorPicture, DemonstrationDataRendersToPng)
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
 
-    auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("QuiroDeEssEditor.png");
-    file.deleteFile();
-    {
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-    }
+    ASSERT_TRUE (writePng (image, "QuiroDeEssEditor.png"));
 
     using namespace QuiroDeEssDisplay;
     EXPECT_EQ (image.getPixelAt (3, 3), paletteBackground);
@@ -298,34 +241,26 @@ TEST (QuiroDeEssEditorPicture, DemonstrationDataRendersToPng)
     EXPECT_NEAR (reddestRow (140), 328, 1);
 
     // GR bar: 4.3 dB of 24 is 34 pixels down from 142.
-    EXPECT_TRUE (isNear (image.getPixelAt (782, 160), paletteRed));
+    EXPECT_TRUE (isNear (image.getPixelAt (782, 160), paletteRed, 12));
     EXPECT_FALSE (isNear (image.getPixelAt (782, 185), paletteRed, 40));
 
     // Meters: IN at -8.2 dB lit at y = 150, OUT at -10.1 dB dark at y = 150.
-    EXPECT_TRUE (isNear (image.getPixelAt (812, 152), paletteBlue));
-    EXPECT_TRUE (isNear (image.getPixelAt (834, 170), deEssAccentColour));
-    EXPECT_TRUE (isNear (image.getPixelAt (834, 150), juce::Colour (0xff2e353d)));
+    EXPECT_TRUE (isNear (image.getPixelAt (812, 152), paletteBlue, 12));
+    EXPECT_TRUE (isNear (image.getPixelAt (834, 170), deEssAccentColour, 12));
+    EXPECT_TRUE (isNear (image.getPixelAt (834, 150), juce::Colour (0xff2e353d), 12));
 
     // The band between its edges, tinted; handles in the accent.
     EXPECT_TRUE (isNear (image.getPixelAt (440, 380), paletteControl.overlaidWith (deEssAccentColour.withAlpha (0.12f)), 4));
-    EXPECT_TRUE (isNear (image.getPixelAt (juce::roundToInt (frequencyToX (880, 4500.0f)), 396), deEssAccentColour));
+    EXPECT_TRUE (isNear (image.getPixelAt (juce::roundToInt (frequencyToX (880, 4500.0f)), 396), deEssAccentColour, 12));
 }
 
 TEST_F (DeEssEditorFixture, OpenPopupPausesTheSelectorUntilItCloses)
 {
     openEditor();
-    editor->setTopLeftPosition (40, 40);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    kittest::pumpMessages (100);
+    showOnDesktop (*editor);
 
-    // Without a window manager nothing has focus, and a popup menu closes
-    // itself at once when no window of the process has it.
     auto& selector = selectorOf (*editor);
-    selector.grabKeyboardFocus();
-    kittest::pumpMessages (50);
-    selector.showPopup();
-    kittest::pumpMessages (50);
+    openPopup (selector);
     ASSERT_TRUE (selector.popupOpen);
     ASSERT_GE (juce::Desktop::getInstance().getNumComponents(), 2) << "the menu window is showing";
 
@@ -359,13 +294,7 @@ TEST (QuiroDeEssEditorPicture, ShowsWhatTheAudioThreadPublished)
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-    {
-        auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("QuiroDeEssEditorMusic.png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-    }
+    ASSERT_TRUE (writePng (image, "QuiroDeEssEditorMusic.png"));
 
     // Every point the history shows, counted from the pixels: strokes where
     // the published sibilance passes 0.42, a reduction line above 328 where

@@ -1,6 +1,7 @@
 // The processor's frame: parameters, factory presets, programs, stored state,
 // bus layouts, the demonstration display and the fixed answers to the host.
 #include "DeEssTestSupport.h"
+#include "ParameterTableChecks.h"
 
 #include <cstdlib>
 
@@ -8,15 +9,6 @@ using namespace deesstest;
 
 namespace
 {
-struct ParameterRow
-{
-    const char* id;
-    const char* name;
-    float start, end, interval, skew;
-    const char* label;
-    float defaultValue;
-};
-
 // threshold, range, low, high, mode
 struct PresetRow
 {
@@ -54,13 +46,7 @@ void expectUnpresetParametersMoved (QuiroDeEssProcessor& p)
     EXPECT_EQ (parameterValue (p, "bypass"), 1.0f);
 }
 
-std::vector<float> allValues (QuiroDeEssProcessor& p)
-{
-    std::vector<float> values;
-    for (auto* parameter : p.getParameters())
-        values.push_back (parameter->getValue());
-    return values;
-}
+using parametertest::allValues;
 
 juce::MemoryBlock stateWithRoot (const juce::String& tag, const juce::String& program)
 {
@@ -124,7 +110,7 @@ TEST (QuiroDeEssFrame, AnswersTheHostsFixedQuestions)
 
 TEST (QuiroDeEssFrame, DeclaresTheNineParametersInOrder)
 {
-    const ParameterRow expected[] = {
+    const parametertest::ParameterDefinition expected[] = {
         {"threshold", "Threshold", -30.0f, 6.0f, 0.1f, 1.0f, " dB", -12.0f},
         {"range", "Range", 0.0f, 24.0f, 0.1f, 1.0f, " dB", 6.0f},
         {"low", "Low Frequency", 2000.0f, 18000.0f, 0.1f, 0.35f, " Hz", 4500.0f},
@@ -137,27 +123,7 @@ TEST (QuiroDeEssFrame, DeclaresTheNineParametersInOrder)
     };
 
     QuiroDeEssProcessor p;
-    const auto& parameters = p.getParameters();
-    ASSERT_EQ (parameters.size(), 9);
-
-    for (int i = 0; i < 9; ++i)
-    {
-        const auto& row = expected[i];
-        SCOPED_TRACE (row.id);
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]);
-        ASSERT_NE (parameter, nullptr);
-        EXPECT_EQ (parameter->getParameterID(), row.id);
-        EXPECT_EQ (parameter->getVersionHint(), 1);
-        EXPECT_EQ (parameter->getName (100), row.name);
-        EXPECT_EQ (parameter->getLabel(), row.label);
-
-        const auto& range = parameter->getNormalisableRange();
-        EXPECT_FLOAT_EQ (range.start, row.start);
-        EXPECT_FLOAT_EQ (range.end, row.end);
-        EXPECT_FLOAT_EQ (range.interval, row.interval);
-        EXPECT_FLOAT_EQ (range.skew, row.skew);
-        EXPECT_FLOAT_EQ (parameterValue (p, row.id), row.defaultValue);
-    }
+    parametertest::expectParametersMatch (p, expected);
 
     auto* mode = dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter ("mode"));
     ASSERT_NE (mode, nullptr);

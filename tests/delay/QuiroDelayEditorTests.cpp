@@ -1,43 +1,15 @@
 #include "DelayTestHelpers.h"
-#include "KitTestSupport.h"
+#include "EditorTestSupport.h"
 #include "QuiroDelayEditor.h"
-#include "VeskarControlLookAndFeel.h"
 #include "VeskarPalette.h"
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 using namespace delaytest;
+using namespace editortest;
 
 namespace
 {
-struct HostNotifications : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    int changes = 0;
-};
-
-template <typename ComponentType>
-std::vector<ComponentType*> childrenOfType (juce::Component& parent)
-{
-    std::vector<ComponentType*> found;
-    for (auto* child : parent.getChildren())
-        if (auto* c = dynamic_cast<ComponentType*> (child))
-            found.push_back (c);
-    return found;
-}
-
-juce::ComboBox& comboWithItems (juce::Component& editor, int numItems)
-{
-    for (auto* box : childrenOfType<juce::ComboBox> (editor))
-        if (box->getNumItems() == numItems)
-            return *box;
-
-    throw std::runtime_error ("no such combo box");
-}
-
 juce::ComboBox& presetBoxOf (juce::Component& editor)
 {
     return comboWithItems (editor, 13);
@@ -53,53 +25,7 @@ juce::ToggleButton& toggleAt (juce::Component& editor, std::size_t index)
     return *childrenOfType<juce::ToggleButton> (editor).at (index);
 }
 
-juce::Label& captionOf (juce::Component& editor, const juce::String& caption)
-{
-    for (auto* label : childrenOfType<juce::Label> (editor))
-        if (label->getText() == caption)
-            return *label;
-
-    throw std::runtime_error ("no such caption");
-}
-
-// Each knob adds its slider, then its caption.
-juce::Slider& knobOf (juce::Component& editor, const juce::String& caption)
-{
-    auto& label = captionOf (editor, caption);
-    return dynamic_cast<juce::Slider&> (*editor.getChildComponent (editor.getIndexOfChildComponent (&label) - 1));
-}
-
-template <typename Condition>
-double waitUntil (Condition condition, int timeoutMs)
-{
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    while (! condition() && juce::Time::getMillisecondCounterHiRes() - start < timeoutMs)
-        kittest::pumpMessages (1);
-    return juce::Time::getMillisecondCounterHiRes() - start;
-}
-
-juce::Image snapshot (juce::Component& editor)
-{
-    return kittest::render (editor.getWidth(), editor.getHeight(), [&] (juce::Graphics& g)
-                            { editor.paintEntireComponent (g, false); });
-}
-
-void writePng (const juce::Image& image, const juce::String& fileName)
-{
-    auto file = juce::File::getCurrentWorkingDirectory().getChildFile (fileName);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-struct EditorFixture : ::testing::Test
-{
-    QuiroDelayProcessor processor;
-    std::unique_ptr<QuiroDelayEditor> editor;
-
-    void openEditor() { editor = std::make_unique<QuiroDelayEditor> (processor); }
-};
+using EditorFixture = EditorTest<QuiroDelayProcessor, QuiroDelayEditor>;
 } // namespace
 
 //==============================================================================
@@ -110,17 +36,9 @@ TEST_F (EditorFixture, IsTheProcessorsFixedSizeEditorWithTheSeriesLook)
     created.reset();
 
     openEditor();
-    EXPECT_EQ (editor->getWidth(), 820);
-    EXPECT_EQ (editor->getHeight(), 500);
-    EXPECT_FALSE (editor->isResizable());
-    EXPECT_EQ (editor->resizableCorner, nullptr);
-    EXPECT_NE (dynamic_cast<VeskarControlLookAndFeel*> (&editor->getLookAndFeel()), nullptr);
+    expectFixedSizeInTheSeriesLook (*editor, 820, 500);
 
-    juce::Component parent;
-    parent.addAndMakeVisible (*editor);
-    EXPECT_EQ (&parent.getLookAndFeel(), &editor->getLookAndFeel());
-    editor.reset();
-    EXPECT_EQ (dynamic_cast<VeskarControlLookAndFeel*> (&parent.getLookAndFeel()), nullptr);
+    expectParentBorrowsTheLookAndFeelUntilTheEditorCloses();
 }
 
 TEST_F (EditorFixture, ControlsSitWhereTheLayoutPutsThem)
@@ -131,7 +49,7 @@ TEST_F (EditorFixture, ControlsSitWhereTheLayoutPutsThem)
     ASSERT_EQ (childrenOfType<juce::Slider> (*editor).size(), 8u);
     for (int i = 0; i < 8; ++i)
     {
-        EXPECT_EQ (captionOf (*editor, captions[i]).getBounds(), juce::Rectangle<int> (35 + i * 93, 335, 93, 20)) << captions[i];
+        EXPECT_EQ (labelWithText (*editor, captions[i]).getBounds(), juce::Rectangle<int> (35 + i * 93, 335, 93, 20)) << captions[i];
         EXPECT_EQ (knobOf (*editor, captions[i]).getBounds(), juce::Rectangle<int> (39 + i * 93, 359, 85, 102)) << captions[i];
     }
 
@@ -206,14 +124,14 @@ TEST_F (EditorFixture, SyncSwitchTradesTheDivisionBoxForTheFreeTimeKnob)
     EXPECT_EQ (division.getText(), "1/4");
 
     setParameter (processor, "syncmode", 0.0f); // as the host would
-    const auto elapsed = waitUntil ([&]
-                                    { return sync.getButtonText() == "FREE"; },
-                                    500);
+    const auto elapsed = millisecondsUntil ([&]
+                                            { return sync.getButtonText() == "FREE"; },
+                                            500);
     EXPECT_LT (elapsed, 250.0); // one 50 ms tick, with room for a busy machine
     EXPECT_FALSE (sync.getToggleState());
     EXPECT_FALSE (division.isEnabled());
     EXPECT_TRUE (freeTime.isEnabled());
-    EXPECT_TRUE (captionOf (*editor, "FREE TIME").isEnabled());
+    EXPECT_TRUE (labelWithText (*editor, "FREE TIME").isEnabled());
 
     sync.setToggleState (true, juce::sendNotificationSync); // as a click would
     EXPECT_EQ (parameterValue (processor, "syncmode"), 1.0f);
@@ -232,12 +150,10 @@ TEST_F (EditorFixture, PresetBoxAppliesAChoiceAndFollowsTheHostsProgramWithoutAp
     processor.setCurrentProgram (3);
     openEditor();
     auto& box = presetBoxOf (*editor);
-    for (int i = 0; i < 13; ++i)
-        EXPECT_EQ (box.getItemText (i), processor.getProgramName (i));
+    expectListsThePrograms (box, processor, 13);
     EXPECT_EQ (box.getSelectedItemIndex(), 3);
 
-    HostNotifications host;
-    processor.addListener (&host);
+    HostNotifications host (processor);
 
     box.setSelectedItemIndex (12, juce::sendNotificationSync); // "Long Throw"
     EXPECT_EQ (host.changes, 11);
@@ -251,10 +167,7 @@ TEST_F (EditorFixture, PresetBoxAppliesAChoiceAndFollowsTheHostsProgramWithoutAp
     EXPECT_EQ (host.changes, 0);
 
     processor.setCurrentProgram (7);
-    waitUntil ([&]
-               { return box.getSelectedItemIndex() == 7; },
-               500);
-    EXPECT_EQ (box.getSelectedItemIndex(), 7);
+    EXPECT_TRUE (waitUntilSelected (box, 7, 500));
     EXPECT_EQ (host.changes, 0);
     EXPECT_NEAR (parameterValue (processor, "feedback"), 0.68f, 1.0e-4f); // still Long Throw's
 
@@ -263,35 +176,12 @@ TEST_F (EditorFixture, PresetBoxAppliesAChoiceAndFollowsTheHostsProgramWithoutAp
     box.setSelectedItemIndex (0, juce::sendNotificationSync);
     EXPECT_EQ (host.changes, 11);
     EXPECT_NEAR (parameterValue (processor, "feedback"), 0.28f, 1.0e-4f);
-
-    processor.removeListener (&host);
 }
 
 TEST_F (EditorFixture, TimerLeavesThePresetBoxAloneWhileItsPopupIsOpen)
 {
     openEditor();
-    editor->setTopLeftPosition (40, 40);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    kittest::pumpMessages (100);
-
-    auto& box = presetBoxOf (*editor);
-    box.grabKeyboardFocus();
-    kittest::pumpMessages (50);
-    box.showPopup();
-    kittest::pumpMessages (50);
-    ASSERT_TRUE (box.isPopupActive());
-
-    processor.setCurrentProgram (9);
-    kittest::pumpMessages (150);
-    EXPECT_EQ (box.getSelectedItemIndex(), 0);
-
-    box.hidePopup();
-    waitUntil ([&]
-               { return box.getSelectedItemIndex() == 9; },
-               500);
-    EXPECT_EQ (box.getSelectedItemIndex(), 9);
-    editor->removeFromDesktop();
+    expectTheBoxWaitsForItsMenuToClose (presetBoxOf (*editor), 9, 150);
 }
 
 //==============================================================================
@@ -350,8 +240,8 @@ TEST_F (EditorFixture, PaintsTheEchoesAndReadoutsTheProcessorPublishes)
 
     openEditor();
     kittest::pumpMessages (120);
-    const auto image = snapshot (*editor);
-    writePng (image, "QuiroDelayEditor.png");
+    const auto image = snapshot();
+    EXPECT_TRUE (writePng (image, "QuiroDelayEditor.png"));
 
     // The first bar in full accent over the display panel; the second one
     // hangs 36 pixels lower.

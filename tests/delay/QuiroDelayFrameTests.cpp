@@ -1,4 +1,5 @@
 #include "DelayTestHelpers.h"
+#include "ParameterTableChecks.h"
 
 #include <cmath>
 
@@ -46,28 +47,13 @@ juce::MemoryBlock stateWithProgram (QuiroDelayProcessor& p, std::optional<juce::
     return block;
 }
 
-std::vector<float> allValues (QuiroDelayProcessor& p)
-{
-    std::vector<float> values;
-    for (auto* parameter : p.getParameters())
-        values.push_back (parameter->getValue());
-    return values;
-}
+using parametertest::allValues;
 } // namespace
 
 //==============================================================================
 TEST (QuiroDelayFrame, ParametersMatchTheirDefinitions)
 {
-    struct Expected
-    {
-        const char* id;
-        const char* name;
-        float start, end, interval, skew;
-        const char* label;
-        float defaultValue;
-    };
-
-    const Expected table[] = {
+    const parametertest::ParameterDefinition table[] = {
         {"division", "Time", 0, 9, 1, 1, "", 6},
         {"syncmode", "Sync Mode", 0, 1, 1, 1, "", 1},
         {"freetime", "Free Time", 1, 2000, 1, 0.35f, " ms", 500},
@@ -85,29 +71,9 @@ TEST (QuiroDelayFrame, ParametersMatchTheirDefinitions)
     };
 
     QuiroDelayProcessor p;
+    parametertest::expectParametersMatch (p, table);
+
     const auto& params = p.getParameters();
-    ASSERT_EQ (params.size(), 14);
-
-    for (int i = 0; i < 14; ++i)
-    {
-        const auto& e = table[i];
-        SCOPED_TRACE (e.id);
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
-        ASSERT_NE (ranged, nullptr);
-        EXPECT_EQ (ranged->getParameterID(), e.id);
-        EXPECT_EQ (ranged->getVersionHint(), 1);
-        EXPECT_EQ (ranged->getName (100), e.name);
-        EXPECT_EQ (ranged->getLabel(), e.label);
-
-        const auto& range = ranged->getNormalisableRange();
-        EXPECT_FLOAT_EQ (range.start, e.start);
-        EXPECT_FLOAT_EQ (range.end, e.end);
-        EXPECT_FLOAT_EQ (range.interval, e.interval);
-        EXPECT_FLOAT_EQ (range.skew, e.skew);
-        EXPECT_FALSE (range.symmetricSkew);
-        EXPECT_FLOAT_EQ (range.convertFrom0to1 (ranged->getDefaultValue()), e.defaultValue);
-    }
-
     EXPECT_NE (dynamic_cast<juce::AudioParameterChoice*> (params[0]), nullptr);
     for (int i : {1, 8, 9, 11})
         EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (params[i]), nullptr) << i;

@@ -1,3 +1,4 @@
+#include "ParameterTableChecks.h"
 #include "QuiroEQTestSupport.h"
 
 using namespace eqtest;
@@ -75,13 +76,7 @@ juce::MemoryBlock stateWith (const std::function<void (juce::XmlElement&)>& edit
     return edited;
 }
 
-std::vector<float> allValues (QuiroEQProcessor& p)
-{
-    std::vector<float> values;
-    for (auto* param : p.getParameters())
-        values.push_back (param->getValue());
-    return values;
-}
+using parametertest::allValues;
 } // namespace
 
 TEST (QuiroEQFrame, ParametersHaveTheirIdsNamesRangesAndDefaultsInLayoutOrder)

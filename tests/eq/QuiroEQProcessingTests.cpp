@@ -666,9 +666,11 @@ TEST (QuiroEQProcessing, ScrambledExtremesNeverSilenceOrBreakTheOutput)
 
 // Runs the same blocks through a plain per-sample cascade with the
 // coefficients each block used, and expects the very same samples and states.
-static void expectPlainCascadeOfEachBlock (bool channelsDiffer)
+static void expectPlainCascadeOfEachBlock (bool channelsDiffer, int bandCountChoice)
 {
     SCOPED_TRACE (channelsDiffer ? "channels differ" : "channels alike");
+    const int bandCount = std::array<int, 3>{2, 4, 6}[static_cast<size_t> (bandCountChoice)];
+    SCOPED_TRACE (bandCount);
     const double rate = 48000.0;
     auto p = makePrepared (rate, 512);
     p->applyFactoryPreset (0);
@@ -677,6 +679,7 @@ static void expectPlainCascadeOfEachBlock (bool channelsDiffer)
     setBand (*p, 2, "gain", 6.0f);
     if (channelsDiffer)
         setValue (*p, "b5ron", 0.0f); // left and right run different bands
+    setValue (*p, "bandcount", static_cast<float> (bandCountChoice));
 
     const auto signal = makeMusicSignal (rate, 20000);
     const int blockSizes[] = {1, 5, 64, 300, 513, 2, 700, 4, 6, 1000};
@@ -710,7 +713,7 @@ static void expectPlainCascadeOfEachBlock (bool channelsDiffer)
                 double y = signal.getSample (c, position + i);
                 for (int b = 0; b < 6; ++b)
                 {
-                    if (rawValue (*p, QuiroEQProcessor::bandParameterID (b, c, "on")) < 0.5f)
+                    if (b >= bandCount || rawValue (*p, QuiroEQProcessor::bandParameterID (b, c, "on")) < 0.5f)
                         continue;
                     auto& f = filters[static_cast<size_t> (b)];
                     const double out = f.b0 * y + f.z1;
@@ -733,6 +736,7 @@ static void expectPlainCascadeOfEachBlock (bool channelsDiffer)
 
 TEST (QuiroEQProcessing, OutputIsExactlyThePlainCascadeOfEachBlock)
 {
-    expectPlainCascadeOfEachBlock (false);
-    expectPlainCascadeOfEachBlock (true);
+    for (int bandCountChoice : {0, 1, 2})
+        expectPlainCascadeOfEachBlock (false, bandCountChoice);
+    expectPlainCascadeOfEachBlock (true, 2);
 }

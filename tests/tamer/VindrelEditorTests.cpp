@@ -103,6 +103,44 @@ TEST_F (VindrelEditorFixture, ControlsSitWhereTheLayoutPutsThemAndAreBound)
     EXPECT_EQ (parameterValue (processor, "automakeup"), 1.0f);
 }
 
+// Every knob, the preset box and the toggle wear the display's colours.
+TEST_F (VindrelEditorFixture, ControlsWearTheDisplayColours)
+{
+    openEditor();
+    EXPECT_EQ (tamerBackgroundColour, juce::Colour (0xff202830));
+    EXPECT_EQ (tamerReductionColour, juce::Colour (0xff2e6d77));
+
+    auto& box = presetBoxOf (*editor);
+    EXPECT_EQ (box.findColour (juce::ComboBox::backgroundColourId), tamerBackgroundColour);
+    EXPECT_EQ (box.findColour (juce::ComboBox::textColourId), paletteText);
+    EXPECT_EQ (box.findColour (juce::ComboBox::outlineColourId), paletteDimText.withAlpha ((juce::uint8) 89));
+    EXPECT_EQ (box.findColour (juce::PopupMenu::backgroundColourId), tamerBackgroundColour);
+    EXPECT_EQ (box.findColour (juce::PopupMenu::textColourId), paletteText);
+
+    auto& toggle = autoMakeupOf (*editor);
+    EXPECT_EQ (toggle.findColour (juce::ToggleButton::textColourId), paletteText);
+    EXPECT_EQ (toggle.findColour (juce::ToggleButton::tickColourId), paletteBlue);
+    EXPECT_EQ (toggle.findColour (juce::ToggleButton::tickDisabledColourId), paletteDimText);
+
+    for (const char* caption : {"TAMER", "SHARPNESS", "SENSITIVITY", "ATTACK", "RELEASE", "LOW", "HIGH", "MIX", "OUTPUT"})
+    {
+        auto& slider = knobOf (*editor, caption);
+        EXPECT_EQ (slider.findColour (juce::Slider::rotarySliderFillColourId), paletteBlue) << caption;
+        EXPECT_EQ (slider.findColour (juce::Slider::rotarySliderOutlineColourId), tamerBackgroundColour) << caption;
+        EXPECT_EQ (slider.findColour (juce::Slider::thumbColourId), paletteText) << caption;
+        EXPECT_EQ (slider.findColour (juce::Slider::textBoxBackgroundColourId), tamerBackgroundColour) << caption;
+        EXPECT_EQ (slider.findColour (juce::Slider::textBoxTextColourId), paletteText) << caption;
+        EXPECT_EQ (slider.findColour (juce::Slider::textBoxOutlineColourId), juce::Colour (0x00000000)) << caption;
+        EXPECT_EQ (slider.getMouseDragSensitivity(), 180) << caption;
+        EXPECT_EQ (slider.getTextBoxHeight(), 18) << caption;
+        EXPECT_TRUE (slider.isTextBoxEditable()) << caption;
+
+        const auto& label = labelWithText (*editor, caption);
+        EXPECT_EQ (label.findColour (juce::Label::textColourId), paletteText) << caption;
+        EXPECT_EQ (label.getJustificationType(), juce::Justification (juce::Justification::centred)) << caption;
+    }
+}
+
 //==============================================================================
 TEST_F (VindrelEditorFixture, PresetBoxAppliesAChoiceAndFollowsTheProgram)
 {

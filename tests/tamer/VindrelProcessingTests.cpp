@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace vindreltest;
 
@@ -97,6 +98,64 @@ TEST (VindrelProcessing, CollapsedRangeKeepsOneBandThatDecays)
     EXPECT_NEAR (p->display.bandFrequency[0].load(), 10000.0 * std::sqrt (1.01), 0.01);
     for (size_t i = 1; i < 12; ++i)
         EXPECT_EQ (p->display.bandReductionDb[i].load(), 0.0f) << i;
+}
+
+// A band the collapsed range leaves out drops its cut: when the range opens
+// again it rises from nothing, though its envelopes were kept.
+TEST (VindrelProcessing, BandsLeftOutOfACollapsedRangeStartAgainWithoutACut)
+{
+    const auto tone = sine (2, blockSize, rate, toneFrequency, 0.25f);
+    auto p = makeTamer (1.0f);
+    for (int block = 0; block < 30; ++block)
+        process (*p, tone, blockSize);
+    ASSERT_NEAR (p->display.bandReductionDb[5].load(), 18.0f, 1.0e-3f);
+
+    setParameter (*p, "low", 10000.0f);
+    setParameter (*p, "high", 10050.0f);
+    processEmptyBlock (*p);
+    EXPECT_EQ (p->display.bandReductionDb[5].load(), 0.0f);
+
+    setParameter (*p, "low", 2000.0f);
+    setParameter (*p, "high", 20000.0f);
+    process (*p, tone, blockSize);
+    EXPECT_NEAR (p->display.bandReductionDb[5].load(), 18.0f * 0.62f, 1.0e-3f);
+}
+
+// An edge band has no neighbours on one side and counts itself there, so a
+// tone at its centre stands out by about 6 dB at most. Its envelopes are
+// the band-pass gains at the tone times one common factor, so the cut
+// follows from JUCE's band-pass designs of the bands and the weights
+// 0.45, 1, 1, 0.45 over 2.9.
+TEST (VindrelProcessing, EdgeBandsCountThemselvesAmongTheirNeighbours)
+{
+    const float sharpness = 1.0f, q = 24.0f;
+
+    for (int edge : {0, 11})
+    {
+        VindrelProcessor p;
+        setParameter (p, "depth", 1.0f);
+        setParameter (p, "selectivity", 1.0f);
+        setParameter (p, "sharpness", sharpness);
+        setParameter (p, "attack", 80.0f); // a smooth envelope
+        setParameter (p, "release", 800.0f);
+        p.prepareToPlay (rate, blockSize);
+
+        const double frequency = bandCentre (edge, 2000.0, 20000.0);
+        process (p, sine (2, 300 * blockSize, rate, frequency, 0.25f), blockSize);
+
+        auto envelope = [&] (int band)
+        {
+            const auto design = juce::dsp::IIR::Coefficients<float>::makeBandPass (rate, p.display.bandFrequency[(size_t) juce::jlimit (0, 11, band)].load(), q);
+            return design->getMagnitudeForFrequency (frequency, rate);
+        };
+        const int inward = edge == 0 ? 1 : -1;
+        const double neighbours = (0.45 * envelope (edge - 2 * inward) + envelope (edge - inward) + envelope (edge + inward) + 0.45 * envelope (edge + 2 * inward)) / 2.9;
+        const double excess = 20.0 * std::log10 (envelope (edge) / neighbours);
+        const double u = (excess - 0.6) / 9.0;
+        ASSERT_TRUE (excess > 4.0 && excess < 6.03) << excess;
+
+        EXPECT_NEAR (p.display.bandReductionDb[(size_t) edge].load(), 18.0 * u * u, 0.1) << "band " << edge;
+    }
 }
 
 // At low rates a collapsed or high range would put a band above Nyquist,
@@ -194,6 +253,25 @@ TEST (VindrelProcessing, ToneAtABandCentreIsCutTowardsEighteenDecibelsAndRelease
     EXPECT_EQ (p->display.outputLevelDb.load(), -60.0f);
 }
 
+// Below full depth the cut a standing-out band is driven to is 18 dB
+// scaled by depth ^ 1.6.
+TEST (VindrelProcessing, DepthScalesTheFullCut)
+{
+    const auto tone = sine (2, blockSize, rate, toneFrequency, 0.25f);
+
+    for (float depth : {0.25f, 0.5f, 0.8f})
+    {
+        auto p = makeTamer (0.0f);
+        for (int block = 0; block < 100; ++block)
+            process (*p, tone, blockSize);
+
+        setParameter (*p, "depth", depth);
+        for (int block = 0; block < 20; ++block)
+            process (*p, tone, blockSize);
+        EXPECT_NEAR (p->display.bandReductionDb[5].load(), 18.0f * std::pow (depth, 1.6f), 1.0e-3f) << depth;
+    }
+}
+
 TEST (VindrelProcessing, DepthZeroAtFullMixAndUnityOutputIsBitTransparent)
 {
     const auto music = makeMusicSignal (rate, 48000);
@@ -231,6 +309,72 @@ TEST (VindrelProcessing, MixZeroGivesTheDryInputTimesTheOutputGainWithoutMakeup)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 2048; i < output.getNumSamples(); ++i) // past the output ramp
             ASSERT_NEAR (output.getSample (ch, i), gain * music.getSample (ch, i), 1.0e-6f) << ch << " " << i;
+}
+
+// The output is the make-up gain times the mix of dry and filtered signal,
+// the make-up gliding over 0.2 s to each block's level match and the mix
+// over 0.02 s to each new setting. The filtered signal is what a processor
+// with the match off and full mix puts out.
+TEST (VindrelProcessing, MixAndMakeupGlideIntoTheOutputDryPartIncluded)
+{
+    const struct
+    {
+        bool autoMakeup;
+        float mixBefore, mixAfter;
+    } cases[] = {
+        {true, 0.5f, 0.5f},
+        {false, 1.0f, 0.25f},
+        {true, 1.0f, 0.25f},
+    };
+
+    auto input = sine (2, 48000, rate, toneFrequency, 0.25f);
+    input.addFrom (0, 0, noise (1, 48000, 0.01f), 0, 0, 48000);
+    const int mixChangeBlock = 40;
+
+    for (const auto& c : cases)
+    {
+        auto reference = makeTamer (1.0f);
+        const auto filtered = process (*reference, input, blockSize);
+
+        auto p = makeTamer (1.0f);
+        setParameter (*p, "automakeup", c.autoMakeup ? 1.0f : 0.0f);
+        setParameter (*p, "mix", c.mixBefore);
+        p->prepareToPlay (rate, blockSize);
+
+        std::vector<float> makeupDb;
+        const auto output = process (*p, input, blockSize, nullptr, [&] (int block)
+                                     {
+                                         makeupDb.push_back (p->display.makeupDb.load());
+                                         if (block == mixChangeBlock - 1)
+                                             setParameter (*p, "mix", c.mixAfter); });
+
+        juce::SmoothedValue<float> mix, makeup;
+        mix.reset (rate, 0.02);
+        makeup.reset (rate, 0.2);
+        mix.setCurrentAndTargetValue (c.mixBefore);
+        makeup.setCurrentAndTargetValue (1.0f);
+
+        float largestMakeup = 0.0f;
+        for (int block = 0; block * blockSize < input.getNumSamples(); ++block)
+        {
+            mix.setTargetValue (block < mixChangeBlock ? c.mixBefore : c.mixAfter);
+            makeup.setTargetValue (std::pow (10.0f, makeupDb[(size_t) block] * 0.05f));
+            largestMakeup = std::max (largestMakeup, makeupDb[(size_t) block]);
+
+            for (int i = block * blockSize; i < std::min ((block + 1) * blockSize, input.getNumSamples()); ++i)
+            {
+                const float m = mix.getNextValue();
+                const float k = makeup.getNextValue();
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const float expected = k * ((1.0f - m) * input.getSample (ch, i) + m * filtered.getSample (ch, i));
+                    ASSERT_NEAR (output.getSample (ch, i), expected, 2.0e-6f) << c.autoMakeup << " " << c.mixAfter << " sample " << i;
+                }
+            }
+        }
+
+        EXPECT_EQ (largestMakeup > 1.0f, c.autoMakeup);
+    }
 }
 
 // The make-up brings the smoothed RMS of the filtered signal back to the dry
@@ -342,6 +486,94 @@ TEST (VindrelProcessing, EnabledSidechainKeysTheBandsAndADisabledOneIsIgnored)
         {
             for (int ch = 0; ch < 2; ++ch)
                 EXPECT_TRUE (samplesEqual (output, *c.main, ch)) << c.name;
+        }
+    }
+}
+
+// A faint tone appears on a noisy key for 100 blocks: the attack time sets
+// how soon its band is cut, the release time how long the cut outlasts it.
+TEST (VindrelProcessing, AttackSetsHowSoonACutArrivesAndReleaseHowLongItHolds)
+{
+    const struct
+    {
+        float attackMs, releaseMs;
+        float firstBlockAbove, firstBlockBelow; // cut after the tone's first block
+        float laterAbove, laterBelow;           // cut 40 blocks after the tone stops
+    } cases[] = {
+        {1.0f, 220.0f, 8.0f, 18.0f, 0.0f, 18.0f},
+        {80.0f, 220.0f, 0.0f, 1.0f, 0.0f, 18.0f},
+        {12.0f, 30.0f, 0.0f, 18.0f, 0.0f, 0.5f},
+        {12.0f, 800.0f, 0.0f, 18.0f, 8.0f, 18.0f},
+    };
+
+    const int toneStart = 40, toneBlocks = 100, totalBlocks = toneStart + toneBlocks + 41;
+    auto key = noise (2, totalBlocks * blockSize, 0.01f, 7);
+    const auto tone = sine (2, toneBlocks * blockSize, rate, toneFrequency, 0.005f);
+    for (int ch = 0; ch < 2; ++ch)
+        key.addFrom (ch, toneStart * blockSize, tone, ch, 0, tone.getNumSamples());
+    const auto main = noise (2, key.getNumSamples(), 0.01f, 3);
+
+    for (const auto& c : cases)
+    {
+        VindrelProcessor p;
+        setParameter (p, "depth", 1.0f);
+        setParameter (p, "selectivity", 1.0f);
+        setParameter (p, "attack", c.attackMs);
+        setParameter (p, "release", c.releaseMs);
+        ASSERT_TRUE (setLayout (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
+        p.prepareToPlay (rate, blockSize);
+
+        std::vector<float> cut;
+        process (p, main, blockSize, &key, [&] (int)
+                 { cut.push_back (p.display.bandReductionDb[5].load()); });
+
+        const float first = cut[(size_t) toneStart];
+        const float steady = cut[(size_t) (toneStart + toneBlocks - 1)];
+        const float later = cut.back();
+        EXPECT_TRUE (first > c.firstBlockAbove && first < c.firstBlockBelow) << c.attackMs << " ms: " << first;
+        EXPECT_GT (steady, 15.0f) << c.attackMs << " / " << c.releaseMs << " ms";
+        EXPECT_TRUE (later > c.laterAbove && later < c.laterBelow) << c.releaseMs << " ms: " << later;
+    }
+}
+
+// A tone keyed in opposite phase on the two side-chain channels still
+// stands out (each detector channel counts its own level), and the main
+// signal near it is cut by the bells as JUCE's peak filters of the band's
+// frequency, sharpness and reduction would cut it.
+TEST (VindrelProcessing, KeyedCutShapesTheMainSignalLikeTheBells)
+{
+    const int blocks = 80;
+    auto key = sine (2, blocks * blockSize, rate, toneFrequency, 0.25f);
+    key.applyGain (1, 0, key.getNumSamples(), -1.0f);
+
+    for (float sharpness : {0.0f, 0.55f, 1.0f})
+    {
+        VindrelProcessor p;
+        setParameter (p, "depth", 1.0f);
+        setParameter (p, "selectivity", 1.0f);
+        setParameter (p, "sharpness", sharpness);
+        ASSERT_TRUE (setLayout (p, juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
+        p.prepareToPlay (rate, blockSize);
+
+        const double probeFrequency = toneFrequency * 1.03;
+        const auto probe = sine (2, key.getNumSamples(), rate, probeFrequency, 0.1f);
+        const auto output = process (p, probe, blockSize, &key);
+        ASSERT_GT (p.display.bandReductionDb[5].load(), 4.0f) << sharpness;
+
+        double expectedGain = 1.0;
+        const float q = 3.0f + 21.0f * sharpness;
+        for (size_t j = 0; j < 12; ++j)
+        {
+            const float cut = p.display.bandReductionDb[j].load();
+            const auto bell = juce::dsp::IIR::Coefficients<float>::makePeakFilter (rate, p.display.bandFrequency[j].load(), q, std::pow (10.0f, -cut * 0.05f));
+            expectedGain *= bell->getMagnitudeForFrequency (probeFrequency, rate);
+        }
+
+        const int tail = 4 * blockSize;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto measured = output.getRMSLevel (ch, output.getNumSamples() - tail, tail) / probe.getRMSLevel (ch, probe.getNumSamples() - tail, tail);
+            EXPECT_NEAR (juce::Decibels::gainToDecibels (measured), juce::Decibels::gainToDecibels (expectedGain), 0.05) << sharpness << " channel " << ch;
         }
     }
 }

@@ -69,6 +69,31 @@ TEST (VindrelSpectrum, BinCentredSineShowsItsLevelInBothSpectra)
     }
 }
 
+// A sine half-way between two bins loses the Hann window's scalloping of
+// 1.42 dB and leaks nothing measurable six bins away; the output spectrum
+// shows the output gain.
+TEST (VindrelSpectrum, HalfBinSineShowsTheWindowAndTheOutputGain)
+{
+    const double rate = 48000.0;
+    VindrelProcessor p;
+    setParameter (p, "depth", 0.0f);
+    setParameter (p, "output", -6.0f);
+    p.prepareToPlay (rate, 512);
+
+    const int point = 78, farPoint = 80; // bins 59 and 66
+    ASSERT_EQ (VindrelProcessor::spectrumBin (point, rate), 59);
+    ASSERT_EQ (VindrelProcessor::spectrumBin (farPoint, rate), 66);
+
+    const float amplitude = 0.01f;
+    process (p, sine (2, 2048 * 40, rate, 59.5 * rate / 2048.0, amplitude), 512);
+
+    const float expected = juce::Decibels::gainToDecibels (amplitude / 2.0f) - 1.42f + 42.0f;
+    const float input = p.display.inputSpectrum[(size_t) point].load();
+    EXPECT_NEAR (input, expected, 0.1f);
+    EXPECT_LT (p.display.inputSpectrum[(size_t) farPoint].load(), -44.0f);
+    EXPECT_NEAR (p.display.outputSpectrum[(size_t) point].load(), input - 6.0f, 0.05f);
+}
+
 // Silence shows -48 at every point, reached by 28 % of the way per frame of
 // 2048 samples, however the blocks fall.
 TEST (VindrelSpectrum, FramesCompleteEvery2048SamplesAcrossBlockSizes)

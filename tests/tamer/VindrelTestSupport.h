@@ -1,31 +1,17 @@
 #pragma once
 
 // Helpers for driving QuiroTamer's processor through its own interface.
+#include "ProcessorRunning.h"
 #include "VindrelProcessor.h"
 
 #include <cmath>
 
 namespace vindreltest
 {
-inline void setParameter (VindrelProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+using processortest::parameterValue;
+using processortest::setParameter;
 
-inline float parameterValue (VindrelProcessor& p, const char* id)
-{
-    return p.parameters.getRawParameterValue (id)->load();
-}
-
-inline bool setLayout (VindrelProcessor& p, const juce::AudioChannelSet& main, const juce::AudioChannelSet& sidechain)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (main);
-    layout.inputBuses.add (sidechain);
-    layout.outputBuses.add (main);
-    return p.setBusesLayout (layout);
-}
+using processortest::setLayout;
 
 inline juce::AudioBuffer<float> silence (int channels, int samples)
 {
@@ -54,42 +40,7 @@ inline juce::AudioBuffer<float> noise (int channels, int samples, float amplitud
     return buffer;
 }
 
-// Runs the main signal (and, while the bus is enabled, the side-chain signal)
-// through in blocks and returns the main output. afterBlock, when given, is
-// called with the block index after each block.
-template <typename AfterBlock>
-juce::AudioBuffer<float> process (VindrelProcessor& p, const juce::AudioBuffer<float>& main, int blockSize, const juce::AudioBuffer<float>* sidechain, AfterBlock afterBlock)
-{
-    const int mainChannels = p.getMainBusNumInputChannels();
-    const int totalChannels = p.getTotalNumInputChannels();
-    juce::AudioBuffer<float> output (mainChannels, main.getNumSamples());
-    juce::AudioBuffer<float> block (totalChannels, blockSize);
-    juce::MidiBuffer midi;
-
-    for (int pos = 0, index = 0; pos < main.getNumSamples(); pos += blockSize, ++index)
-    {
-        const int n = std::min (blockSize, main.getNumSamples() - pos);
-        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), totalChannels, n);
-        view.clear();
-        for (int ch = 0; ch < mainChannels; ++ch)
-            view.copyFrom (ch, 0, main, ch % main.getNumChannels(), pos, n);
-        if (sidechain != nullptr)
-            for (int ch = mainChannels; ch < totalChannels; ++ch)
-                view.copyFrom (ch, 0, *sidechain, (ch - mainChannels) % sidechain->getNumChannels(), pos, n);
-
-        p.processBlock (view, midi);
-
-        for (int ch = 0; ch < mainChannels; ++ch)
-            output.copyFrom (ch, pos, view, ch, 0, n);
-        afterBlock (index);
-    }
-    return output;
-}
-
-inline juce::AudioBuffer<float> process (VindrelProcessor& p, const juce::AudioBuffer<float>& main, int blockSize, const juce::AudioBuffer<float>* sidechain = nullptr)
-{
-    return process (p, main, blockSize, sidechain, [] (int) {});
-}
+using processortest::process;
 
 inline void processEmptyBlock (VindrelProcessor& p)
 {
