@@ -39,3 +39,6 @@ target_compile_definitions(quiro_juce_settings INTERFACE
 target_link_libraries(quiro_juce_settings INTERFACE
     juce::juce_recommended_config_flags
     juce::juce_recommended_warning_flags)
+# JUCE's headers as system headers: warnings inside them are JUCE's, not ours
+# (an -I for the same folder then no longer counts).
+target_include_directories(quiro_juce_settings SYSTEM INTERFACE "${QUIRO_JUCE_DIR}/modules")

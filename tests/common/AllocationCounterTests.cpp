@@ -25,16 +25,16 @@ T* escape (T* p)
     return p;
 }
 
-void skipUnlessCHeapIsCounted()
-{
-    if (! AllocationCounter::countsCHeapAndLocks())
-        GTEST_SKIP() << "a sanitizer owns the C heap and the mutex functions in this build";
-}
 } // namespace
+
+// A macro: GTEST_SKIP only leaves the function it is written in.
+#define SKIP_UNLESS_C_HEAP_IS_COUNTED()             \
+    if (! AllocationCounter::countsCHeapAndLocks()) \
+    GTEST_SKIP() << "a sanitizer owns the C heap and the mutex functions in this build"
 
 TEST (AllocationCounter, CountsAudioBufferResizesThroughTheCHeap)
 {
-    skipUnlessCHeapIsCounted();
+    SKIP_UNLESS_C_HEAP_IS_COUNTED();
 
     juce::AudioBuffer<float> buffer (2, 64);
 
@@ -58,7 +58,7 @@ TEST (AllocationCounter, CountsAudioBufferResizesThroughTheCHeap)
 
 TEST (AllocationCounter, CountsEachMemberOfTheCAllocationFamily)
 {
-    skipUnlessCHeapIsCounted();
+    SKIP_UNLESS_C_HEAP_IS_COUNTED();
 
     AllocationCounter::Counts counts;
     {
@@ -85,7 +85,7 @@ TEST (AllocationCounter, CountsEachMemberOfTheCAllocationFamily)
 
 TEST (AllocationCounter, CountsCriticalSectionAndMutexLocks)
 {
-    skipUnlessCHeapIsCounted();
+    SKIP_UNLESS_C_HEAP_IS_COUNTED();
 
     juce::CriticalSection section;
     std::mutex mutex;

@@ -361,7 +361,10 @@ TEST_P (RawFactory, ConnectedControllerPublishesTheFactoryPresets)
     const auto infos = classInfos2();
     ASSERT_EQ (infos.size(), 3u);
 
-    auto host = owned (new Vst::HostApplication());
+    // The SDK's host object ignores reference counts and never deletes
+    // itself: it lives here, declared before what uses it.
+    Vst::HostApplication hostApplication;
+    auto* host = &hostApplication;
 
     Vst::IComponent* rawComponent = nullptr;
     ASSERT_EQ (factory->createInstance (infos[0].cid, Vst::IComponent::iid, reinterpret_cast<void**> (&rawComponent)), kResultOk);
