@@ -25,6 +25,10 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 export QUIRO_BUILD_DIR="${QUIRO_BUILD_DIR:-$here/../build-$kind}"
 source "$here/common.sh"
 
+# These trees carry line tables, which make ccache key on the build directory
+# by default; without that, a clone elsewhere (CI's) reuses the same entries.
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+
 supp="$repo_root/scripts/sanitizers"
 # Exported before the build: the build runs the test binaries (to list their
 # tests) and JUCE's manifest helper (which loads each bundle).
