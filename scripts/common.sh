@@ -4,7 +4,20 @@ set -euo pipefail
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${QUIRO_BUILD_DIR:-$repo_root/build}"
-jobs="${QUIRO_JOBS:-$(nproc)}"
+# By default one job per core, but no more than the memory holds: a JUCE
+# module compiled with sanitizers takes about 3 GB, and an out-of-memory kill
+# fails the build.
+default_jobs()
+{
+    local cores mem_gb by_memory
+    cores="$(nproc)"
+    mem_gb="$(awk '/^MemTotal:/ { print int($2 / 1048576) }' /proc/meminfo 2>/dev/null || echo 0)"
+    by_memory=$(( mem_gb / ${QUIRO_GB_PER_JOB:-2} ))
+    [ "$by_memory" -lt 1 ] && by_memory=1
+    [ "$mem_gb" -gt 0 ] && [ "$by_memory" -lt "$cores" ] && cores="$by_memory"
+    echo "$cores"
+}
+jobs="${QUIRO_JOBS:-$(default_jobs)}"
 export CMAKE_BUILD_PARALLEL_LEVEL="$jobs"
 # Paths inside the checkout become relative for ccache, so another clone of
 # the repository (CI's, for one) reuses the same cache entries.

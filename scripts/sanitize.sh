@@ -23,6 +23,7 @@ shift
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 export QUIRO_BUILD_DIR="${QUIRO_BUILD_DIR:-$here/../build-$kind}"
+export QUIRO_GB_PER_JOB="${QUIRO_GB_PER_JOB:-3}"
 source "$here/common.sh"
 
 # These trees carry line tables, which make ccache key on the build directory
