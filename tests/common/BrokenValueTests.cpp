@@ -5,6 +5,7 @@
 // positive is taken as 44.1 kHz.
 #include "AllocationCounter.h"
 #include "MusicSignal.h"
+#include "ParameterTreeProcessor.h"
 #include "QuiroParameterReading.h"
 
 #include <gtest/gtest.h>
@@ -135,42 +136,21 @@ void setToWhatNaNBecomes (juce::AudioProcessorParameter& param)
 //==============================================================================
 // The shared reading itself, on a tree of one parameter of each kind, with
 // raw values no host could deliver through the normalised interface.
-class OneOfEachProcessor final : public juce::AudioProcessor
+juce::AudioProcessorValueTreeState::ParameterLayout oneOfEachLayout()
 {
-public:
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{"gain", 1}, "Gain", juce::NormalisableRange<float> (-18.0f, 6.0f, 0.1f), -3.0f),
+                std::make_unique<juce::AudioParameterBool> (juce::ParameterID{"switch", 1}, "Switch", true),
+                std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{"choice", 1}, "Choice", juce::StringArray{"a", "b", "c", "d"}, 2));
+    return layout;
+}
+
+struct OneOfEachProcessor final : ParameterTreeProcessor
+{
     OneOfEachProcessor()
-        : parameters (*this, nullptr, "STATE", makeLayout())
+        : ParameterTreeProcessor (oneOfEachLayout())
     {
     }
-
-    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{"gain", 1}, "Gain", juce::NormalisableRange<float> (-18.0f, 6.0f, 0.1f), -3.0f),
-                    std::make_unique<juce::AudioParameterBool> (juce::ParameterID{"switch", 1}, "Switch", true),
-                    std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{"choice", 1}, "Choice", juce::StringArray{"a", "b", "c", "d"}, 2));
-        return layout;
-    }
-
-    const juce::String getName() const override { return "OneOfEach"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState parameters;
 };
 } // namespace
 

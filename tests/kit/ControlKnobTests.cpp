@@ -1,5 +1,6 @@
 #include "ControlKnob.h"
 #include "KitTestSupport.h"
+#include "ParameterTreeProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -13,40 +14,19 @@ static_assert (! std::is_move_constructible_v<ControlKnob> && ! std::is_move_ass
 
 namespace
 {
-// The smallest processor that owns a parameter tree.
-struct TreeProcessor : juce::AudioProcessor
+juce::AudioProcessorValueTreeState::ParameterLayout gainLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{"gain", 1}, "Gain", juce::NormalisableRange<float> (-18.0f, 18.0f, 0.1f), 0.0f));
+    return layout;
+}
+
+struct TreeProcessor : ParameterTreeProcessor
 {
     TreeProcessor()
-        : parameters (*this, nullptr, "STATE", makeLayout())
+        : ParameterTreeProcessor (gainLayout())
     {
     }
-
-    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{"gain", 1}, "Gain", juce::NormalisableRange<float> (-18.0f, 18.0f, 0.1f), 0.0f));
-        return layout;
-    }
-
-    const juce::String getName() const override { return "Tree"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState parameters;
 };
 } // namespace
 
