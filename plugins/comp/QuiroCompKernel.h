@@ -32,7 +32,7 @@ constexpr float nepersPerDecibel = 0.11512925464970229f;
 
 // Samples per pass of the loop: its scratch arrays stay on the stack and in
 // the first-level cache.
-constexpr std::size_t subBlockCapacity = 32;
+constexpr std::size_t subBlockCapacity = 64;
 
 using QuiroBrokenInput::containsBrokenSamples;
 using QuiroBrokenInput::isUsableSample;

@@ -91,7 +91,8 @@ struct SubBlock
     alignas (32) float envelopeDb[subBlockCapacity], envelopeGain[subBlockCapacity];
     alignas (32) float mix[subBlockCapacity], outGain[subBlockCapacity], amount[subBlockCapacity];
     alignas (32) float wet[NumMain][subBlockCapacity], warmth[NumMain][subBlockCapacity], saturated[NumMain][subBlockCapacity];
-    alignas (32) float inPower[NumMain][subBlockCapacity], outPower[NumMain][subBlockCapacity], ratio[NumMain][subBlockCapacity];
+    alignas (32) float ratio[NumMain][subBlockCapacity];
+    alignas (32) float power[subBlockCapacity][2 * NumMain]; // per sample: the mean squares before, then after
     alignas (32) float compensationGain[subBlockCapacity];
 };
 
@@ -215,6 +216,19 @@ struct PowerRun
     float inPower[NumMain]{}, outPower[NumMain]{};
     float coefficient = 0.0f;
 
+    void start (const float* in, const float* out, float k) noexcept
+    {
+        std::copy (in, in + NumMain, inPower);
+        std::copy (out, out + NumMain, outPower);
+        coefficient = k;
+    }
+
+    void finish (float* in, float* out) const noexcept
+    {
+        std::copy (inPower, inPower + NumMain, in);
+        std::copy (outPower, outPower + NumMain, out);
+    }
+
     void step (int i) noexcept
     {
         const bool active = b->amount[i] > saturationOnAbove;
@@ -226,11 +240,47 @@ struct PowerRun
             const float out = outPower[ch] + (sat * sat - outPower[ch]) * coefficient;
             inPower[ch] = active ? in : inPower[ch];
             outPower[ch] = active ? out : outPower[ch];
-            b->inPower[ch][i] = inPower[ch];
-            b->outPower[ch][i] = outPower[ch];
+            b->power[i][ch] = inPower[ch];
+            b->power[i][NumMain + ch] = outPower[ch];
         }
     }
 };
+
+#if QUIROCOMP_SSE
+// In stereo the four mean squares share one vector, with the same
+// arithmetic in every lane as in the loop above.
+template <typename Block>
+struct PowerRun<Block, 2>
+{
+    Block* b = nullptr;
+    __m128 levels{}, coefficient{};
+
+    void start (const float* in, const float* out, float k) noexcept
+    {
+        levels = _mm_setr_ps (in[0], in[1], out[0], out[1]);
+        coefficient = _mm_set1_ps (k);
+    }
+
+    void finish (float* in, float* out) const noexcept
+    {
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, levels);
+        in[0] = lanes[0];
+        in[1] = lanes[1];
+        out[0] = lanes[2];
+        out[1] = lanes[3];
+    }
+
+    void step (int i) noexcept
+    {
+        const __m128 x = _mm_setr_ps (b->wet[0][i], b->wet[1][i], b->saturated[0][i], b->saturated[1][i]);
+        const __m128 updated = _mm_add_ps (levels, _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (x, x), levels), coefficient));
+        const __m128 active = _mm_cmpgt_ps (_mm_set1_ps (b->amount[i]), _mm_set1_ps (saturationOnAbove));
+        levels = _mm_or_ps (_mm_and_ps (active, updated), _mm_andnot_ps (active, levels));
+        _mm_store_ps (b->power[i], levels);
+    }
+};
+#endif
 
 // The compensation ramp: each channel in turn retargets it (restarting the
 // ramp from where it stands), then it advances once per sample.
@@ -373,11 +423,30 @@ void startDetector (SubBlock<NumDetector, NumMain>& b, const ChunkChannels& io, 
     }
 }
 
+// The fixed-cutoff filter's coefficient, worked out again only when the
+// cutoff has moved: the exp would otherwise delay every sub-block's filter.
+struct HighpassCoefficient
+{
+    bool known = false;
+    float cutoffHz = 0.0f, value = 0.0f;
+
+    float forCutoff (float hz, float sampleRate) noexcept
+    {
+        if (! known || ! juce::exactlyEqual (hz, cutoffHz))
+        {
+            known = true;
+            cutoffHz = hz;
+            value = 1.0f - QuiroFastMath::exp (-juce::MathConstants<float>::twoPi * hz / sampleRate);
+        }
+        return value;
+    }
+};
+
 template <std::size_t NumDetector, std::size_t NumMain>
-HighpassRun<NumDetector> makeHighpassRun (SubBlock<NumDetector, NumMain>& b, const BlockSettings& s, const LoopState& st) noexcept
+HighpassRun<NumDetector> makeHighpassRun (SubBlock<NumDetector, NumMain>& b, const BlockSettings& s, const LoopState& st, HighpassCoefficient& coefficient) noexcept
 {
     HighpassRun<NumDetector> run;
-    run.coefficient = 1.0f - QuiroFastMath::exp (-juce::MathConstants<float>::twoPi * st.cutoff.getCurrentValue() / s.sampleRate);
+    run.coefficient = coefficient.forCutoff (st.cutoff.getCurrentValue(), s.sampleRate);
     for (std::size_t ch = 0; ch < NumDetector; ++ch)
     {
         run.input[ch] = b.detector[ch];
@@ -476,13 +545,20 @@ void finishEnvelope (SubBlock<NumDetector, NumMain>& b, LoopState& st, BlockTota
     fillFromRamp (st.mix, b.mix, n);
     fillFromRamp (st.gain, b.outGain, n);
     b.saturationMayRun = st.amount.isSmoothing() || st.amount.getCurrentValue() > saturationOnAbove;
-    auto ramp = st.amount;
-    for (int i = 0; i < n; ++i)
+    if (st.amount.isSmoothing())
     {
-        b.amount[i] = ramp.getCurrentValue();
-        ramp.getNextValue();
+        auto ramp = st.amount;
+        for (int i = 0; i < n; ++i)
+        {
+            b.amount[i] = ramp.getCurrentValue();
+            ramp.getNextValue();
+        }
+        st.amount = ramp;
     }
-    st.amount = ramp;
+    else
+    {
+        std::fill (b.amount, b.amount + n, st.amount.getCurrentValue());
+    }
 }
 
 template <std::size_t NumDetector, std::size_t NumMain>
@@ -522,12 +598,7 @@ PowerRun<SubBlock<NumDetector, NumMain>, NumMain> makePowerRun (SubBlock<NumDete
 {
     PowerRun<SubBlock<NumDetector, NumMain>, NumMain> run;
     run.b = &b;
-    run.coefficient = s.powerCoefficient;
-    for (std::size_t ch = 0; ch < NumMain; ++ch)
-    {
-        run.inPower[ch] = st.inPower[ch];
-        run.outPower[ch] = st.outPower[ch];
-    }
+    run.start (st.inPower, st.outPower, s.powerCoefficient);
     return run;
 }
 
@@ -536,9 +607,9 @@ template <std::size_t NumDetector, std::size_t NumMain>
 void compensationRatios (SubBlock<NumDetector, NumMain>& b, const BlockSettings& s) noexcept
 {
     const float lowest = s.compensationMin, highest = s.compensationMax;
-    for (std::size_t ch = 0; ch < NumMain; ++ch)
-        for (int i = 0; i < b.n; ++i)
-            b.ratio[ch][i] = std::min (std::max (std::sqrt ((b.inPower[ch][i] + 1.0e-7f) / (b.outPower[ch][i] + 1.0e-7f)), lowest), highest);
+    for (int i = 0; i < b.n; ++i)
+        for (std::size_t ch = 0; ch < NumMain; ++ch)
+            b.ratio[ch][i] = std::min (std::max (std::sqrt ((b.power[i][ch] + 1.0e-7f) / (b.power[i][NumMain + ch] + 1.0e-7f)), lowest), highest);
 }
 
 template <std::size_t NumDetector, std::size_t NumMain>
@@ -602,9 +673,10 @@ void processPipelined (const ChunkChannels& io, int numSamples, const BlockSetti
 {
     using Block = SubBlock<NumDetector, NumMain>;
     constexpr int stages = 3;
-    constexpr int size = static_cast<int> (subBlockCapacity);
+    const int size = numSamples >= 4 * static_cast<int> (subBlockCapacity) ? static_cast<int> (subBlockCapacity) : static_cast<int> (subBlockCapacity) / 2;
     Block blocks[stages];
     SquareSums inputSums, outputSums;
+    HighpassCoefficient highpassCoefficient;
 
     const int numBlocks = (numSamples + size - 1) / size;
     for (int step = 0; step < numBlocks + stages - 1; ++step)
@@ -628,7 +700,7 @@ void processPipelined (const ChunkChannels& io, int numSamples, const BlockSetti
             const bool highpassRuns = front != nullptr && front->highpassRuns;
             const bool compensationRuns = back != nullptr && back->saturationMayRun;
             if (highpassRuns)
-                highpass = makeHighpassRun (*front, s, st);
+                highpass = makeHighpassRun (*front, s, st, highpassCoefficient);
             if (middle != nullptr)
                 glide = makeGlideRun (*middle, io, st);
             if (compensationRuns)
@@ -678,8 +750,7 @@ void processPipelined (const ChunkChannels& io, int numSamples, const BlockSetti
                 st.envelopeDb = envelope.last();
             if (powerRuns)
             {
-                std::copy (power.inPower, power.inPower + NumMain, st.inPower);
-                std::copy (power.outPower, power.outPower + NumMain, st.outPower);
+                power.finish (st.inPower, st.outPower);
             }
         }
 
