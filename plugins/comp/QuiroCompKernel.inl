@@ -82,10 +82,11 @@ struct SubBlock
 {
     int offset = 0, n = 0;
     bool saturationMayRun = false;
+    bool saturationRunsThroughout = false; // the amount rests above its floor
     bool highpassRuns = false; // the fixed-cutoff detector filter is still to run
     const float* detector[NumDetector]{};
     alignas (32) float detectorCopy[NumDetector][subBlockCapacity];
-    alignas (32) float highpassed[NumDetector][subBlockCapacity];
+    alignas (32) float highpassed[subBlockCapacity][NumDetector];
     alignas (32) float peak[subBlockCapacity], overDb[subBlockCapacity], targetDb[subBlockCapacity];
     alignas (32) float releaseCoefficient[subBlockCapacity], attackTerm[subBlockCapacity], releaseTerm[subBlockCapacity];
     alignas (32) float envelopeDb[subBlockCapacity], envelopeGain[subBlockCapacity];
@@ -102,9 +103,20 @@ template <std::size_t NumDetector>
 struct HighpassRun
 {
     const float* input[NumDetector]{};
-    float* output[NumDetector]{};
+    float (*output)[NumDetector] = nullptr;
     float lowpass[NumDetector]{};
     float coefficient = 0.0f;
+
+    void start (const float* state, float k) noexcept
+    {
+        std::copy (state, state + NumDetector, lowpass);
+        coefficient = k;
+    }
+
+    void finish (float* state) const noexcept
+    {
+        std::copy (lowpass, lowpass + NumDetector, state);
+    }
 
     void step (int i) noexcept
     {
@@ -112,10 +124,42 @@ struct HighpassRun
         {
             const float e = input[ch][i];
             lowpass[ch] += (e - lowpass[ch]) * coefficient;
-            output[ch][i] = e - lowpass[ch];
+            output[i][ch] = e - lowpass[ch];
         }
     }
 };
+
+#if QUIROCOMP_SSE
+// Both channels' filters in the low lanes of one vector.
+template <>
+struct HighpassRun<2>
+{
+    const float* input[2]{};
+    float (*output)[2] = nullptr;
+    __m128 lowpass{}, coefficient{};
+
+    void start (const float* state, float k) noexcept
+    {
+        lowpass = _mm_setr_ps (state[0], state[1], 0.0f, 0.0f);
+        coefficient = _mm_set1_ps (k);
+    }
+
+    void finish (float* state) const noexcept
+    {
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, lowpass);
+        state[0] = lanes[0];
+        state[1] = lanes[1];
+    }
+
+    void step (int i) noexcept
+    {
+        const __m128 e = _mm_setr_ps (input[0][i], input[1][i], 0.0f, 0.0f);
+        lowpass = _mm_add_ps (lowpass, _mm_mul_ps (_mm_sub_ps (e, lowpass), coefficient));
+        _mm_storel_pi (reinterpret_cast<__m64*> (output[i]), _mm_sub_ps (e, lowpass));
+    }
+};
+#endif
 
 // Both candidates are computed and one is picked by a mask, so the choice
 // adds little to the chain from one sample to the next. The runs reach their
@@ -183,14 +227,14 @@ struct GlideRun
     float gain = 1.0f;
     float warmth[NumMain]{};
     bool withWarmth = false;
+    bool runsThroughout = false; // the saturation, at every sample
 
     void step (int i) noexcept
     {
         gain += (b->envelopeGain[i] - gain) * gainGlidePerSample;
         if (withWarmth)
         {
-            const float a = b->amount[i];
-            const bool active = a > saturationOnAbove;
+            const bool active = runsThroughout || b->amount[i] > saturationOnAbove;
             for (std::size_t ch = 0; ch < NumMain; ++ch)
             {
                 const float y = gain * dry[ch][i];
@@ -215,6 +259,7 @@ struct PowerRun
     Block* b = nullptr;
     float inPower[NumMain]{}, outPower[NumMain]{};
     float coefficient = 0.0f;
+    bool runsThroughout = false;
 
     void start (const float* in, const float* out, float k) noexcept
     {
@@ -231,7 +276,7 @@ struct PowerRun
 
     void step (int i) noexcept
     {
-        const bool active = b->amount[i] > saturationOnAbove;
+        const bool active = runsThroughout || b->amount[i] > saturationOnAbove;
         for (std::size_t ch = 0; ch < NumMain; ++ch)
         {
             const float y = b->wet[ch][i];
@@ -254,6 +299,7 @@ struct PowerRun<Block, 2>
 {
     Block* b = nullptr;
     __m128 levels{}, coefficient{};
+    bool runsThroughout = false;
 
     void start (const float* in, const float* out, float k) noexcept
     {
@@ -275,8 +321,15 @@ struct PowerRun<Block, 2>
     {
         const __m128 x = _mm_setr_ps (b->wet[0][i], b->wet[1][i], b->saturated[0][i], b->saturated[1][i]);
         const __m128 updated = _mm_add_ps (levels, _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (x, x), levels), coefficient));
-        const __m128 active = _mm_cmpgt_ps (_mm_set1_ps (b->amount[i]), _mm_set1_ps (saturationOnAbove));
-        levels = _mm_or_ps (_mm_and_ps (active, updated), _mm_andnot_ps (active, levels));
+        if (runsThroughout)
+        {
+            levels = updated;
+        }
+        else
+        {
+            const __m128 active = _mm_cmpgt_ps (_mm_set1_ps (b->amount[i]), _mm_set1_ps (saturationOnAbove));
+            levels = _mm_or_ps (_mm_and_ps (active, updated), _mm_andnot_ps (active, levels));
+        }
         _mm_store_ps (b->power[i], levels);
     }
 };
@@ -289,11 +342,12 @@ struct CompensationRun
 {
     Block* b = nullptr;
     juce::SmoothedValue<float> ramp;
+    bool runsThroughout = false;
 
     // Stores the ramp's value where the amount is above its floor.
     void step (int i) noexcept
     {
-        if (b->amount[i] > saturationOnAbove)
+        if (runsThroughout || b->amount[i] > saturationOnAbove)
         {
             for (std::size_t ch = 0; ch < NumMain; ++ch)
                 ramp.setTargetValue (b->ratio[ch][i]);
@@ -446,13 +500,9 @@ template <std::size_t NumDetector, std::size_t NumMain>
 HighpassRun<NumDetector> makeHighpassRun (SubBlock<NumDetector, NumMain>& b, const BlockSettings& s, const LoopState& st, HighpassCoefficient& coefficient) noexcept
 {
     HighpassRun<NumDetector> run;
-    run.coefficient = coefficient.forCutoff (st.cutoff.getCurrentValue(), s.sampleRate);
-    for (std::size_t ch = 0; ch < NumDetector; ++ch)
-    {
-        run.input[ch] = b.detector[ch];
-        run.output[ch] = b.highpassed[ch];
-        run.lowpass[ch] = st.detector[ch];
-    }
+    run.start (st.detector, coefficient.forCutoff (st.cutoff.getCurrentValue(), s.sampleRate));
+    std::copy (b.detector, b.detector + NumDetector, run.input);
+    run.output = b.highpassed;
     return run;
 }
 
@@ -468,10 +518,12 @@ void finishDetector (SubBlock<NumDetector, NumMain>& b, const BlockSettings& s, 
     if (b.highpassRuns)
     {
         for (int i = 0; i < n; ++i)
-            b.peak[i] = std::abs (b.highpassed[0][i]);
-        for (std::size_t ch = 1; ch < NumDetector; ++ch)
-            for (int i = 0; i < n; ++i)
-                b.peak[i] = std::max (b.peak[i], std::abs (b.highpassed[ch][i]));
+        {
+            float p = std::abs (b.highpassed[i][0]);
+            for (std::size_t ch = 1; ch < NumDetector; ++ch)
+                p = std::max (p, std::abs (b.highpassed[i][ch]));
+            b.peak[i] = p;
+        }
     }
 
     totals.detectorPeak = std::max (totals.detectorPeak, largestNonNegative (b.peak, n));
@@ -545,6 +597,7 @@ void finishEnvelope (SubBlock<NumDetector, NumMain>& b, LoopState& st, BlockTota
     fillFromRamp (st.mix, b.mix, n);
     fillFromRamp (st.gain, b.outGain, n);
     b.saturationMayRun = st.amount.isSmoothing() || st.amount.getCurrentValue() > saturationOnAbove;
+    b.saturationRunsThroughout = ! st.amount.isSmoothing() && st.amount.getCurrentValue() > saturationOnAbove;
     if (st.amount.isSmoothing())
     {
         auto ramp = st.amount;
@@ -568,6 +621,7 @@ GlideRun<SubBlock<NumDetector, NumMain>, NumMain> makeGlideRun (SubBlock<NumDete
     run.b = &b;
     run.gain = st.applied;
     run.withWarmth = b.saturationMayRun;
+    run.runsThroughout = b.saturationRunsThroughout;
     for (std::size_t ch = 0; ch < NumMain; ++ch)
     {
         run.dry[ch] = io.dry[ch] + b.offset;
@@ -599,6 +653,7 @@ PowerRun<SubBlock<NumDetector, NumMain>, NumMain> makePowerRun (SubBlock<NumDete
     PowerRun<SubBlock<NumDetector, NumMain>, NumMain> run;
     run.b = &b;
     run.start (st.inPower, st.outPower, s.powerCoefficient);
+    run.runsThroughout = b.saturationRunsThroughout;
     return run;
 }
 
@@ -618,6 +673,7 @@ CompensationRun<SubBlock<NumDetector, NumMain>, NumMain> makeCompensationRun (Su
     CompensationRun<SubBlock<NumDetector, NumMain>, NumMain> run;
     run.b = &b;
     run.ramp = st.compensation;
+    run.runsThroughout = b.saturationRunsThroughout;
     return run;
 }
 
@@ -711,7 +767,7 @@ void processPipelined (const ChunkChannels& io, int numSamples, const BlockSetti
             runSideBySide (highpass, highpassRuns ? front->n : 0, glide, middle != nullptr ? middle->n : 0, compensation, compensationRuns ? back->n : 0);
 
             if (highpassRuns)
-                std::copy (highpass.lowpass, highpass.lowpass + NumDetector, st.detector);
+                highpass.finish (st.detector);
             if (middle != nullptr)
             {
                 st.applied = glide.gain;
