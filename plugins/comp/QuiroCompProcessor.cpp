@@ -51,12 +51,16 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
 } // namespace
 
 //==============================================================================
-// Parameter values of one block, read once and kept inside their ranges.
-struct QuiroCompProcessor::ParameterValues
+bool QuiroCompProcessor::ParameterValues::sameAs (const ParameterValues& other) const noexcept
 {
-    float thresholdDb, ratio, attackMs, releaseMs, makeupDb, mix, trimDb, character, sidechainHpfHz;
-    bool autoRelease, optoMode, warm, limit;
-};
+    const float mine[] = {thresholdDb, ratio, attackMs, releaseMs, makeupDb, mix, trimDb, character, sidechainHpfHz};
+    const float theirs[] = {other.thresholdDb, other.ratio, other.attackMs, other.releaseMs, other.makeupDb, other.mix, other.trimDb, other.character, other.sidechainHpfHz};
+    for (size_t k = 0; k < std::size (mine); ++k)
+        if (! juce::exactlyEqual (mine[k], theirs[k]))
+            return false;
+
+    return autoRelease == other.autoRelease && optoMode == other.optoMode && warm == other.warm && limit == other.limit;
+}
 
 //==============================================================================
 QuiroCompProcessor::QuiroCompProcessor()
@@ -142,6 +146,7 @@ void QuiroCompProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
     sidechainCutoff.setCurrentAndTargetValue (values.sidechainHpfHz);
 
     processChunkKernel = QuiroCompKernel::selectChunkFunction();
+    derived.reset();
 }
 
 QuiroCompProcessor::ParameterValues QuiroCompProcessor::readParameters() const noexcept
@@ -187,6 +192,14 @@ QuiroCompProcessor::BlockSettings QuiroCompProcessor::makeBlockSettings (const P
     };
 }
 
+const QuiroCompProcessor::DerivedSettings& QuiroCompProcessor::deriveSettings (const ParameterValues& values) noexcept
+{
+    if (! derived.has_value() || ! derived->values.sameAs (values))
+        derived.emplace (DerivedSettings{values, makeBlockSettings (values), juce::Decibels::decibelsToGain (values.trimDb + values.makeupDb)});
+
+    return *derived;
+}
+
 //==============================================================================
 void QuiroCompProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -209,12 +222,13 @@ void QuiroCompProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     }
 
     const auto values = readParameters();
+    const auto& block = deriveSettings (values);
     saturationAmount.setTargetValue (std::max (values.warm ? 0.5f : 0.0f, values.character));
     dryWetMix.setTargetValue (values.mix);
-    outputGain.setTargetValue (juce::Decibels::decibelsToGain (values.trimDb + values.makeupDb));
+    outputGain.setTargetValue (block.outputGain);
     sidechainCutoff.setTargetValue (values.sidechainHpfHz);
 
-    const auto settings = makeBlockSettings (values);
+    const auto& settings = block.settings;
     BlockTotals totals;
 
     // Only reached when the host never called prepareToPlay.

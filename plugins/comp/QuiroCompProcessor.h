@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 
 // Feed-forward, stereo-linked compressor with a soft knee. Ratios below 1 lift
 // quiet material instead of reducing loud material.
@@ -94,7 +95,15 @@ private:
     float inputMeterDb = -60.0f, outputMeterDb = -60.0f;
     float reductionMeterDb = 0.0f;
 
-    struct ParameterValues;
+    // Parameter values of one block, read once and kept inside their ranges.
+    struct ParameterValues
+    {
+        float thresholdDb, ratio, attackMs, releaseMs, makeupDb, mix, trimDb, character, sidechainHpfHz;
+        bool autoRelease, optoMode, warm, limit;
+
+        bool sameAs (const ParameterValues& other) const noexcept;
+    };
+
     using BlockSettings = QuiroCompKernel::BlockSettings;
     using BlockTotals = QuiroCompKernel::BlockTotals;
     using ChunkChannels = QuiroCompKernel::ChunkChannels;
@@ -102,6 +111,17 @@ private:
 
     ParameterValues readParameters() const noexcept;
     BlockSettings makeBlockSettings (const ParameterValues& values) const noexcept;
+
+    // What a block works out from the parameters (exp and pow calls), kept
+    // while they stay as they are; prepareToPlay forgets it.
+    struct DerivedSettings
+    {
+        ParameterValues values;
+        BlockSettings settings;
+        float outputGain;
+    };
+    std::optional<DerivedSettings> derived;
+    const DerivedSettings& deriveSettings (const ParameterValues& values) noexcept;
     void processChunk (const ChunkChannels& io, int numSamples, const BlockSettings& settings, BlockTotals& totals) noexcept;
     void updateDisplays (const BlockTotals& totals, int numSamples, int numMainChannels) noexcept;
 
