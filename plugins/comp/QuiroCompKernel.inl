@@ -83,7 +83,7 @@ struct SubBlock
     int offset = 0, n = 0;
     bool saturationMayRun = false;
     bool saturationRunsThroughout = false; // the amount rests above its floor
-    bool highpassRuns = false; // the fixed-cutoff detector filter is still to run
+    bool highpassRuns = false;             // the fixed-cutoff detector filter is still to run
     const float* detector[NumDetector]{};
     alignas (32) float detectorCopy[NumDetector][subBlockCapacity];
     alignas (32) float highpassed[subBlockCapacity][NumDetector];
@@ -801,17 +801,18 @@ QUIROCOMP_FLATTEN void processPipelined (const ChunkChannels& io, int numSamples
         }
 
         if (front != nullptr)
-            overSubBlock<size> (*front, [&] (auto length) { finishDetector<decltype (length)::value> (*front, s, totals); });
+            overSubBlock<size> (*front, [&] (auto length)
+                                { finishDetector<decltype (length)::value> (*front, s, totals); });
         if (middle != nullptr && middle->saturationMayRun)
-            overSubBlock<size> (*middle, [&] (auto length) { shape<decltype (length)::value> (*middle); });
+            overSubBlock<size> (*middle, [&] (auto length)
+                                { shape<decltype (length)::value> (*middle); });
         if (back != nullptr)
         {
             overSubBlock<size> (*back, [&] (auto length)
                                 {
                                     if (back->saturationMayRun)
                                         compensate<decltype (length)::value> (*back);
-                                    writeOutput<decltype (length)::value> (*back, io, s, totals, inputSums, outputSums);
-                                });
+                                    writeOutput<decltype (length)::value> (*back, io, s, totals, inputSums, outputSums); });
         }
 
         // Envelope and loudness tracking.
@@ -836,9 +837,11 @@ QUIROCOMP_FLATTEN void processPipelined (const ChunkChannels& io, int numSamples
         }
 
         if (front != nullptr)
-            overSubBlock<size> (*front, [&] (auto length) { finishEnvelope<decltype (length)::value> (*front, st, totals); });
+            overSubBlock<size> (*front, [&] (auto length)
+                                { finishEnvelope<decltype (length)::value> (*front, st, totals); });
         if (middle != nullptr && middle->saturationMayRun)
-            overSubBlock<size> (*middle, [&] (auto length) { compensationRatios<decltype (length)::value> (*middle, s); });
+            overSubBlock<size> (*middle, [&] (auto length)
+                                { compensationRatios<decltype (length)::value> (*middle, s); });
     }
 
     totals.inputSumOfSquares += inputSums.total();
