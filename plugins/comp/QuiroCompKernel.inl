@@ -48,8 +48,8 @@ struct SquareSums
         for (; i + numLanes <= numSamples; i += numLanes)
             for (int k = 0; k < numLanes; ++k)
                 lanes[k] += samples[i + k] * samples[i + k];
-        for (int k = 0; k < numLanes && i + k < numSamples; ++k)
-            lanes[k] += samples[i + k] * samples[i + k];
+        for (int k = 0; i < numSamples; ++i, ++k)
+            lanes[k] += samples[i] * samples[i];
     }
 
     double total() const noexcept
@@ -96,24 +96,6 @@ struct SubBlock
     alignas (32) float power[subBlockCapacity][2 * NumMain]; // per sample: the mean squares before, then after
     alignas (32) float compensationGain[subBlockCapacity];
 };
-
-// A sub-block's length, known to the compiler for a full one so that the
-// loops over it need no remainder handling.
-template <int FixedLength, typename Block>
-int lengthOf (const Block& b) noexcept
-{
-    return FixedLength > 0 ? FixedLength : b.n;
-}
-
-// Runs pass with the sub-block's length fixed when it is full.
-template <int FullLength, typename Block, typename Pass>
-void overSubBlock (const Block& b, Pass&& pass) noexcept
-{
-    if (b.n == FullLength)
-        pass (std::integral_constant<int, FullLength>{});
-    else
-        pass (std::integral_constant<int, 0>{});
-}
 
 // The recursions, one sample per step. Each keeps its state in members so
 // that several can run side by side in one loop.
@@ -526,11 +508,11 @@ HighpassRun<NumDetector> makeHighpassRun (SubBlock<NumDetector, NumMain>& b, con
 
 // The detector peak (after the filter), the level over the threshold, the
 // curve's target change and the release coefficient per sample.
-template <int FixedLength, std::size_t NumDetector, std::size_t NumMain>
+template <std::size_t NumDetector, std::size_t NumMain>
 void finishDetector (SubBlock<NumDetector, NumMain>& b, const BlockSettings& s, BlockTotals& totals) noexcept
 {
     namespace fm = QuiroFastMath;
-    const int n = lengthOf<FixedLength> (b);
+    const int n = b.n;
     const float fs = s.sampleRate;
 
     if (b.highpassRuns)
@@ -597,10 +579,10 @@ EnvelopeRun<Block> makeEnvelopeRun (Block& b, const BlockSettings& s, const Loop
 // The envelope's gain and the ramps' values for the sub-block. The envelope
 // stays within -12..24 dB, so the silence cut-off of the decibel-to-gain
 // conversion never applies.
-template <int FixedLength, std::size_t NumDetector, std::size_t NumMain>
+template <std::size_t NumDetector, std::size_t NumMain>
 void finishEnvelope (SubBlock<NumDetector, NumMain>& b, LoopState& st, BlockTotals& totals) noexcept
 {
-    const int n = lengthOf<FixedLength> (b);
+    const int n = b.n;
     {
         // A lift counts as no reduction.
         alignas (32) float reductionDb[subBlockCapacity];
@@ -648,13 +630,12 @@ GlideRun<SubBlock<NumDetector, NumMain>, NumMain> makeGlideRun (SubBlock<NumDete
     return run;
 }
 
-template <int FixedLength, std::size_t NumDetector, std::size_t NumMain>
+template <std::size_t NumDetector, std::size_t NumMain>
 void shape (SubBlock<NumDetector, NumMain>& b) noexcept
 {
-    const int n = lengthOf<FixedLength> (b);
     for (std::size_t ch = 0; ch < NumMain; ++ch)
     {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < b.n; ++i)
         {
             const float a = b.amount[i];
             const float y = b.wet[ch][i];
@@ -677,12 +658,11 @@ PowerRun<SubBlock<NumDetector, NumMain>, NumMain> makePowerRun (SubBlock<NumDete
 }
 
 // The compensation each channel asks for.
-template <int FixedLength, std::size_t NumDetector, std::size_t NumMain>
+template <std::size_t NumDetector, std::size_t NumMain>
 void compensationRatios (SubBlock<NumDetector, NumMain>& b, const BlockSettings& s) noexcept
 {
-    const int n = lengthOf<FixedLength> (b);
     const float lowest = s.compensationMin, highest = s.compensationMax;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < b.n; ++i)
         for (std::size_t ch = 0; ch < NumMain; ++ch)
             b.ratio[ch][i] = std::min (std::max (std::sqrt ((b.power[i][ch] + 1.0e-7f) / (b.power[i][NumMain + ch] + 1.0e-7f)), lowest), highest);
 }
@@ -698,20 +678,19 @@ CompensationRun<SubBlock<NumDetector, NumMain>, NumMain> makeCompensationRun (Su
 }
 
 // The saturated signal times the compensation, where the amount is above its floor.
-template <int FixedLength, std::size_t NumDetector, std::size_t NumMain>
+template <std::size_t NumDetector, std::size_t NumMain>
 void compensate (SubBlock<NumDetector, NumMain>& b) noexcept
 {
-    const int n = lengthOf<FixedLength> (b);
     for (std::size_t ch = 0; ch < NumMain; ++ch)
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < b.n; ++i)
             b.wet[ch][i] = b.amount[i] > saturationOnAbove ? b.saturated[ch][i] * b.compensationGain[i] : b.wet[ch][i];
 }
 
 // Dry/wet mix, output gain and limit into the host's channels, and the totals.
-template <int FixedLength, std::size_t NumDetector, std::size_t NumMain>
+template <std::size_t NumDetector, std::size_t NumMain>
 void writeOutput (const SubBlock<NumDetector, NumMain>& b, const ChunkChannels& io, const BlockSettings& s, BlockTotals& totals, SquareSums& inputSums, SquareSums& outputSums) noexcept
 {
-    const int n = lengthOf<FixedLength> (b);
+    const int n = b.n;
     const float limitLow = s.limitLow, limitHigh = s.limitHigh;
     for (std::size_t ch = 0; ch < NumMain; ++ch)
     {
@@ -745,13 +724,12 @@ void writeOutput (const SubBlock<NumDetector, NumMain>& b, const ChunkChannels& 
 // recursions of the three stand side by side in one loop, so that the core
 // overlaps their chains. Every sample sees the same arithmetic in the same
 // order as in a plain loop over the chunk.
-template <std::size_t NumDetector, std::size_t NumMain, int SubBlockLength>
-QUIROCOMP_FLATTEN void processPipelined (const ChunkChannels& io, int numSamples, const BlockSettings& s, LoopState& st, BlockTotals& totals) noexcept
+template <std::size_t NumDetector, std::size_t NumMain>
+void processPipelined (const ChunkChannels& io, int numSamples, const BlockSettings& s, LoopState& st, BlockTotals& totals) noexcept
 {
-    static_assert (SubBlockLength > 0 && SubBlockLength <= static_cast<int> (subBlockCapacity));
     using Block = SubBlock<NumDetector, NumMain>;
     constexpr int stages = 3;
-    constexpr int size = SubBlockLength;
+    const int size = numSamples >= 4 * static_cast<int> (subBlockCapacity) ? static_cast<int> (subBlockCapacity) : static_cast<int> (subBlockCapacity) / 2;
     Block blocks[stages];
     SquareSums inputSums, outputSums;
     HighpassCoefficient highpassCoefficient;
@@ -801,18 +779,14 @@ QUIROCOMP_FLATTEN void processPipelined (const ChunkChannels& io, int numSamples
         }
 
         if (front != nullptr)
-            overSubBlock<size> (*front, [&] (auto length)
-                                { finishDetector<decltype (length)::value> (*front, s, totals); });
+            finishDetector (*front, s, totals);
         if (middle != nullptr && middle->saturationMayRun)
-            overSubBlock<size> (*middle, [&] (auto length)
-                                { shape<decltype (length)::value> (*middle); });
+            shape (*middle);
         if (back != nullptr)
         {
-            overSubBlock<size> (*back, [&] (auto length)
-                                {
-                                    if (back->saturationMayRun)
-                                        compensate<decltype (length)::value> (*back);
-                                    writeOutput<decltype (length)::value> (*back, io, s, totals, inputSums, outputSums); });
+            if (back->saturationMayRun)
+                compensate (*back);
+            writeOutput (*back, io, s, totals, inputSums, outputSums);
         }
 
         // Envelope and loudness tracking.
@@ -837,11 +811,9 @@ QUIROCOMP_FLATTEN void processPipelined (const ChunkChannels& io, int numSamples
         }
 
         if (front != nullptr)
-            overSubBlock<size> (*front, [&] (auto length)
-                                { finishEnvelope<decltype (length)::value> (*front, st, totals); });
+            finishEnvelope (*front, st, totals);
         if (middle != nullptr && middle->saturationMayRun)
-            overSubBlock<size> (*middle, [&] (auto length)
-                                { compensationRatios<decltype (length)::value> (*middle, s); });
+            compensationRatios (*middle, s);
     }
 
     totals.inputSumOfSquares += inputSums.total();
@@ -854,17 +826,8 @@ void processChunk (const ChunkChannels& io, int numSamples, const BlockSettings&
     const bool stereoDetector = io.numDetector > 1;
     const bool stereoMain = io.numMain > 1;
 
-    // Long chunks in long sub-blocks, which cost less per sample; short ones
-    // in shorter sub-blocks, so that their stages still overlap.
-    constexpr int longLength = static_cast<int> (subBlockCapacity), shortLength = longLength / 2;
-    const bool longChunk = numSamples >= 4 * longLength;
-
-    if (stereoDetector && stereoMain)
-        longChunk ? processPipelined<2, 2, longLength> (io, numSamples, s, state, totals) : processPipelined<2, 2, shortLength> (io, numSamples, s, state, totals);
-    else if (stereoDetector)
-        longChunk ? processPipelined<2, 1, longLength> (io, numSamples, s, state, totals) : processPipelined<2, 1, shortLength> (io, numSamples, s, state, totals);
-    else if (stereoMain)
-        longChunk ? processPipelined<1, 2, longLength> (io, numSamples, s, state, totals) : processPipelined<1, 2, shortLength> (io, numSamples, s, state, totals);
+    if (stereoDetector)
+        stereoMain ? processPipelined<2, 2> (io, numSamples, s, state, totals) : processPipelined<2, 1> (io, numSamples, s, state, totals);
     else
-        longChunk ? processPipelined<1, 1, longLength> (io, numSamples, s, state, totals) : processPipelined<1, 1, shortLength> (io, numSamples, s, state, totals);
+        stereoMain ? processPipelined<1, 2> (io, numSamples, s, state, totals) : processPipelined<1, 1> (io, numSamples, s, state, totals);
 }

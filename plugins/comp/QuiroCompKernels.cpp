@@ -10,21 +10,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
 #define QUIROCOMP_SSE 1
 #else
 #define QUIROCOMP_SSE 0
-#endif
-
-// The loop and everything it calls compile as one function: the passes and
-// recursions share registers, and no call sits between them.
-#if defined(__GNUC__) || defined(__clang__)
-#define QUIROCOMP_FLATTEN __attribute__ ((flatten))
-#else
-#define QUIROCOMP_FLATTEN
 #endif
 
 namespace QuiroCompKernel
