@@ -696,7 +696,11 @@ void writeOutput (const SubBlock<NumDetector, NumMain>& b, const ChunkChannels& 
     {
         const float* dry = io.dry[ch] + b.offset;
         float* host = io.out[ch] + b.offset;
-        alignas (32) float out[subBlockCapacity];
+
+        // Straight into the host's channel, unless its input is still needed
+        // to find the broken samples.
+        alignas (32) float scratch[subBlockCapacity];
+        float* out = io.mainHasBrokenSamples ? scratch : host;
 
         for (int i = 0; i < n; ++i)
         {
@@ -706,11 +710,13 @@ void writeOutput (const SubBlock<NumDetector, NumMain>& b, const ChunkChannels& 
         }
 
         if (io.mainHasBrokenSamples)
+        {
             for (int i = 0; i < n; ++i)
                 if (! isUsableSample (host[i])) // still the input here
                     out[i] = 0.0f;
 
-        std::copy (out, out + n, host);
+            std::copy (out, out + n, host);
+        }
 
         totals.outputPeak = std::max (totals.outputPeak, largestMagnitude (out, n));
         inputSums.add (dry, n);
