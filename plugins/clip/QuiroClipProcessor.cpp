@@ -424,17 +424,22 @@ float QuiroClipProcessor::blendCharacter (juce::dsp::AudioBlock<float>& chunk, c
     return largest;
 }
 
-// In three passes, so that the glide's loop, whose retargeting branches on
-// every sample, holds nothing but the glide: the energies first, then the
-// ratios they ask for (vectorised), then the glide towards them.
+// The energies and the glide are two chains that must each run sample after
+// sample; the glide's is the longer (a division per step). They run in
+// stretches, the energies one stretch ahead of the glide in the same loop, so
+// that the core works on both chains at once, and the ratios between them
+// (vectorised) are ready before the glide's retargeting branches on them.
 void QuiroClipProcessor::followCompensation (const QuiroClipKernel::CharacterScratch& scratch, int numChannels, int numSamples) noexcept
 {
+    constexpr int stretch = 32;
     float* const hardPlusFloor = scratch.compensation;
     float* const softPlusFloor = scratch.ratio;
     const float coefficient = energyCoefficient;
     float hardLevel = hardEnergy;
     float softLevel = softEnergy;
-    for (int i = 0; i < numSamples; ++i)
+    auto compensationGlide = compensationSmoother;
+
+    auto followEnergies = [&] (int i)
     {
         for (int ch = 0; ch < numChannels; ++ch)
         {
@@ -445,20 +450,20 @@ void QuiroClipProcessor::followCompensation (const QuiroClipKernel::CharacterScr
             hardPlusFloor[j] = hardLevel + 1.0e-7f;
             softPlusFloor[j] = softLevel + 1.0e-7f;
         }
-    }
-    hardEnergy = hardLevel;
-    softEnergy = softLevel;
+    };
 
     const float maximumCompensation = std::pow (10.0f, 0.2f);
-    for (int ch = 0; ch < numChannels; ++ch)
+    auto findRatios = [&] (int begin, int end)
     {
-        const int row = ch * scratch.stride;
-        for (int i = row; i < row + numSamples; ++i)
-            scratch.ratio[i] = std::min (std::max (std::sqrt (hardPlusFloor[i] / softPlusFloor[i]), 1.0f), maximumCompensation);
-    }
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const int row = ch * scratch.stride;
+            for (int j = row + begin; j < row + end; ++j)
+                scratch.ratio[j] = std::min (std::max (std::sqrt (hardPlusFloor[j] / softPlusFloor[j]), 1.0f), maximumCompensation);
+        }
+    };
 
-    auto compensationGlide = compensationSmoother;
-    for (int i = 0; i < numSamples; ++i)
+    auto glide = [&] (int i)
     {
         for (int ch = 0; ch < numChannels; ++ch)
         {
@@ -466,7 +471,32 @@ void QuiroClipProcessor::followCompensation (const QuiroClipKernel::CharacterScr
             compensationGlide.setTargetValue (scratch.ratio[j]);
             scratch.compensation[j] = compensationGlide.getNextValue();
         }
+    };
+
+    int end = std::min (stretch, numSamples);
+    for (int i = 0; i < end; ++i)
+        followEnergies (i);
+    findRatios (0, end);
+
+    for (int begin = 0; begin < numSamples; begin = end)
+    {
+        end = std::min (begin + stretch, numSamples);
+        const int nextEnd = std::min (end + stretch, numSamples);
+        const int ahead = nextEnd - end;
+
+        for (int k = 0; k < ahead; ++k)
+        {
+            glide (begin + k);
+            followEnergies (end + k);
+        }
+        for (int i = begin + ahead; i < end; ++i)
+            glide (i);
+
+        findRatios (end, nextEnd);
     }
+
+    hardEnergy = hardLevel;
+    softEnergy = softLevel;
     compensationSmoother = compensationGlide;
 }
 
