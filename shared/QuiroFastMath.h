@@ -189,13 +189,40 @@ QUIRO_FAST_MATH_INLINE float pow (float x, float p) noexcept
 // precision. Written as m (1 + q)^(-1/p) with q = min(|v|, 1/|v|)^p <= 1
 // and m = v below 1, sign(v) above, so that neither power can overflow and
 // the error of q hardly reaches the result. For 1 <= p <= 16.
+//
+// Its four steps are separate functions so that a loop over many samples can
+// run each step as its own pass: one step is a short dependency chain, and
+// the core keeps several samples of it in flight, where the whole curve in
+// one loop leaves it waiting on a single long chain.
+namespace SoftClipSteps
+{
+    QUIRO_FAST_MATH_INLINE float logMagnitude (float v) noexcept
+    {
+        return log (std::max (std::abs (v), std::numeric_limits<float>::min()));
+    }
+
+    // q from logMagnitude (v)
+    QUIRO_FAST_MATH_INLINE float power (float logMagnitude, float p) noexcept
+    {
+        return exp (-p * std::abs (logMagnitude));
+    }
+
+    QUIRO_FAST_MATH_INLINE float logOnePlus (float q) noexcept
+    {
+        return log (1.0f + q);
+    }
+
+    QUIRO_FAST_MATH_INLINE float finish (float v, float logOnePlusQ, float inverseP) noexcept
+    {
+        const float root = expInRange (-logOnePlusQ * inverseP);
+        const float scale = std::abs (v) < 1.0f ? v : std::copysign (1.0f, v);
+        return scale * root;
+    }
+} // namespace SoftClipSteps
+
 QUIRO_FAST_MATH_INLINE float pNormSoftClip (float v, float p, float inverseP) noexcept
 {
-    const float magnitude = std::abs (v);
-    const float logMagnitude = log (std::max (magnitude, std::numeric_limits<float>::min()));
-    const float q = exp (-p * std::abs (logMagnitude));
-    const float root = expInRange (-log (1.0f + q) * inverseP);
-    const float scale = magnitude < 1.0f ? v : std::copysign (1.0f, v);
-    return scale * root;
+    using namespace SoftClipSteps;
+    return finish (v, logOnePlus (power (logMagnitude (v), p)), inverseP);
 }
 } // namespace QuiroFastMath

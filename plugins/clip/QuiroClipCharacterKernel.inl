@@ -33,25 +33,20 @@ QUIRO_FAST_MATH_INLINE float boostGain (float decibels) noexcept
     return QuiroFastMath::expInRange ((decibels * 0.05f) * ln10);
 }
 
-struct CharacterRows
-{
-    float* hardSquared;
-    float* blended;
-    float* boost;
-};
-
 // Eight samples at a time and never one alone, so that every sample takes
 // the same instructions (with or without fused multiply-adds) wherever a
 // block starts or ends.
 constexpr int groupSize = 8;
 
-// The pointers never overlap: without that promise the compiler would keep a
-// second, scalar copy of the loop for the case that they do.
-QUIRO_FAST_MATH_INLINE std::int32_t shapeGroup (const float* __restrict samples,
+// The pointers never overlap, and the settings come in by value: without
+// that promise the compiler would keep a second, scalar copy of each loop
+// for the case that a store changes what another pointer reads.
+QUIRO_FAST_MATH_INLINE std::int32_t driveGroup (const float* __restrict samples,
+                                                float* __restrict driven,
                                                 float* __restrict hardSquared,
-                                                float* __restrict blended,
                                                 float* __restrict boost,
-                                                const CharacterSettings& settings) noexcept
+                                                float* __restrict step,
+                                                const CharacterSettings settings) noexcept
 {
     std::int32_t largest = 0;
     for (int k = 0; k < groupSize; ++k)
@@ -61,14 +56,43 @@ QUIRO_FAST_MATH_INLINE std::int32_t shapeGroup (const float* __restrict samples,
 
         const float v = (settings.drive * x) / settings.divisor;
         const float hard = limit (-1.0f, 1.0f, v);
-        const float soft = QuiroFastMath::pNormSoftClip (v, settings.exponent, settings.inverseExponent);
         const float t = limit (0.0f, 1.0f, (std::abs (v) - 0.5f) * 2.0f);
-
+        driven[k] = v;
         hardSquared[k] = hard * hard;
-        blended[k] = hard + (soft - hard) * settings.shape;
         boost[k] = boostGain (settings.boostDb * t);
+        step[k] = QuiroFastMath::SoftClipSteps::logMagnitude (v);
     }
     return largest;
+}
+
+// The soft curve, one step per pass over the row (see SoftClipSteps), then
+// the blend of hard and soft.
+void powerPass (float* __restrict step, int length, const float exponent) noexcept
+{
+    for (int g = 0; g < length; g += groupSize)
+        for (int i = g; i < g + groupSize; ++i)
+            step[i] = QuiroFastMath::SoftClipSteps::power (step[i], exponent);
+}
+
+void logOnePlusPass (float* __restrict step, int length) noexcept
+{
+    for (int g = 0; g < length; g += groupSize)
+        for (int i = g; i < g + groupSize; ++i)
+            step[i] = QuiroFastMath::SoftClipSteps::logOnePlus (step[i]);
+}
+
+void blendPass (const float* __restrict driven, const float* __restrict step, float* __restrict blended, int length, const float inverseExponent, const float shape) noexcept
+{
+    for (int g = 0; g < length; g += groupSize)
+    {
+        for (int i = g; i < g + groupSize; ++i)
+        {
+            const float v = driven[i];
+            const float hard = limit (-1.0f, 1.0f, v);
+            const float soft = QuiroFastMath::SoftClipSteps::finish (v, step[i], inverseExponent);
+            blended[i] = hard + (soft - hard) * shape;
+        }
+    }
 }
 
 } // namespace
@@ -79,7 +103,9 @@ float shapeCharacter (const float* const* channels, int numChannels, int numSamp
     for (int ch = 0; ch < numChannels; ++ch)
     {
         const int row = ch * scratch.stride;
-        const CharacterRows rows{scratch.hardSquared + row, scratch.blended + row, scratch.boost + row};
+        // The compensation's rows are free until shaping is done.
+        float* const driven = scratch.compensation + row;
+        float* const step = scratch.ratio + row;
         const float* samples = channels[ch];
 
         // The rest is padded with silence into a whole group (the rows have
@@ -89,7 +115,12 @@ float shapeCharacter (const float* const* channels, int numChannels, int numSamp
         std::copy (samples + whole, samples + numSamples, padded);
 
         for (int i = 0; i < numSamples; i += groupSize)
-            largest = std::max (largest, shapeGroup (i < whole ? samples + i : padded, rows.hardSquared + i, rows.blended + i, rows.boost + i, settings));
+            largest = std::max (largest, driveGroup (i < whole ? samples + i : padded, driven + i, scratch.hardSquared + row + i, scratch.boost + row + i, step + i, settings));
+
+        const int length = whole < numSamples ? whole + groupSize : whole;
+        powerPass (step, length, settings.exponent);
+        logOnePlusPass (step, length);
+        blendPass (driven, step, scratch.blended + row, length, settings.inverseExponent, settings.shape);
     }
     return fromBits (largest);
 }

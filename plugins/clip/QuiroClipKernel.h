@@ -30,8 +30,9 @@ struct Kernels
     // largest |sample| before it.
     float (*clipHard) (float* samples, int numSamples, float drive, float divisor, float ceiling) noexcept;
 
-    // Fills hardSquared, blended and boost from the channels; returns the
-    // largest |sample|.
+    // Fills hardSquared, blended and boost from the channels, using the
+    // compensation and ratio rows as working space; returns the largest
+    // |sample|.
     float (*shapeCharacter) (const float* const* channels, int numChannels, int numSamples, const CharacterSettings& settings, const CharacterScratch& scratch) noexcept;
 
     // Writes boost x compensation x blended x ceiling back to the channels.

@@ -7,50 +7,50 @@
 
 namespace
 {
-    constexpr float minimumCeilingDivisor = 0.0001f;
-    constexpr float hardShapeLimit = 0.0001f;
-    constexpr float meterFloorDb = -60.0f;
-    constexpr float clipHoldSeconds = 2.0f;
-    constexpr float clipFallDbPerSecond = 2.5f;
-    constexpr float monitorRange = 1.35f;
-    // Oversampled frames per pass of the character blend: its scratch stays
-    // small and in the first-level cache whatever the block size.
-    constexpr int characterChunk = 256;
+constexpr float minimumCeilingDivisor = 0.0001f;
+constexpr float hardShapeLimit = 0.0001f;
+constexpr float meterFloorDb = -60.0f;
+constexpr float clipHoldSeconds = 2.0f;
+constexpr float clipFallDbPerSecond = 2.5f;
+constexpr float monitorRange = 1.35f;
+// Oversampled frames per pass of the character blend: its scratch stays
+// small and in the first-level cache whatever the block size.
+constexpr int characterChunk = 256;
 
-    // Anything beyond this is no audio signal (about +180 dBFS); such samples,
-    // and NaN or infinity, are taken as silence so they cannot poison the
-    // filters, delay and energies.
-    constexpr float largestUsableSample = 1.0e9f;
+// Anything beyond this is no audio signal (about +180 dBFS); such samples,
+// and NaN or infinity, are taken as silence so they cannot poison the
+// filters, delay and energies.
+constexpr float largestUsableSample = 1.0e9f;
 
-    void replaceUnusableSamples (float* samples, int numSamples) noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = std::abs (samples[i]) <= largestUsableSample ? samples[i] : 0.0f;
-    }
+void replaceUnusableSamples (float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = std::abs (samples[i]) <= largestUsableSample ? samples[i] : 0.0f;
+}
 
-    float peakToMeterDb (float peak) noexcept
-    {
-        if (peak <= 0.0f)
-            return meterFloorDb;
-        return std::max (meterFloorDb, 20.0f * std::log10 (peak));
-    }
+float peakToMeterDb (float peak) noexcept
+{
+    if (peak <= 0.0f)
+        return meterFloorDb;
+    return std::max (meterFloorDb, 20.0f * std::log10 (peak));
+}
 } // namespace
 
-const std::array<const char*, 5> QuiroClipProcessor::presetParameterIds { "clip", "ceiling", "shape", "mix", "output" };
+const std::array<const char*, 5> QuiroClipProcessor::presetParameterIds{"clip", "ceiling", "shape", "mix", "output"};
 
 const std::array<QuiroClipProcessor::FactoryPreset, QuiroClipProcessor::numFactoryPresets>& QuiroClipProcessor::getFactoryPresets()
 {
-    static const std::array<FactoryPreset, numFactoryPresets> presets { {
-        { "Transparent Peak Control", { 2.5f, -0.3f, 0.05f, 1.0f, 0.0f } },
-        { "Drum Bus", { 5.0f, -0.5f, 0.18f, 1.0f, -0.5f } },
-        { "Kick Control", { 4.0f, -0.3f, 0.08f, 1.0f, 0.0f } },
-        { "Snare Punch", { 6.0f, -0.4f, 0.12f, 0.9f, 0.0f } },
-        { "Bass Control", { 4.5f, -0.5f, 0.22f, 1.0f, -0.5f } },
-        { "Mix Bus Gentle", { 2.0f, -0.3f, 0.08f, 1.0f, 0.0f } },
-        { "Mastering Light", { 1.2f, -0.2f, 0.04f, 1.0f, 0.0f } },
-        { "Warm Clip", { 4.0f, -0.7f, 0.55f, 1.0f, -0.5f } },
-        { "Dense Clip", { 7.0f, -1.0f, 0.35f, 0.85f, -1.0f } },
-    } };
+    static const std::array<FactoryPreset, numFactoryPresets> presets{{
+        {"Transparent Peak Control", {2.5f, -0.3f, 0.05f, 1.0f, 0.0f}},
+        {"Drum Bus", {5.0f, -0.5f, 0.18f, 1.0f, -0.5f}},
+        {"Kick Control", {4.0f, -0.3f, 0.08f, 1.0f, 0.0f}},
+        {"Snare Punch", {6.0f, -0.4f, 0.12f, 0.9f, 0.0f}},
+        {"Bass Control", {4.5f, -0.5f, 0.22f, 1.0f, -0.5f}},
+        {"Mix Bus Gentle", {2.0f, -0.3f, 0.08f, 1.0f, 0.0f}},
+        {"Mastering Light", {1.2f, -0.2f, 0.04f, 1.0f, 0.0f}},
+        {"Warm Clip", {4.0f, -0.7f, 0.55f, 1.0f, -0.5f}},
+        {"Dense Clip", {7.0f, -1.0f, 0.35f, 0.85f, -1.0f}},
+    }};
     return presets;
 }
 
@@ -60,7 +60,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuiroClipProcessor::createPa
 
     auto addFloat = [&layout] (const char* id, const char* name, float start, float end, float interval, float defaultValue, const char* unit)
     {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{id, 1},
                                                                  name,
                                                                  juce::NormalisableRange<float> (start, end, interval),
                                                                  defaultValue,
@@ -162,7 +162,7 @@ void QuiroClipProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
     const int latency = static_cast<int> (std::round (oversampler->getLatencyInSamples()));
     setLatencySamples (latency);
 
-    dryDelay.prepare ({ fs, static_cast<juce::uint32> (maxBlock), static_cast<juce::uint32> (channels) });
+    dryDelay.prepare ({fs, static_cast<juce::uint32> (maxBlock), static_cast<juce::uint32> (channels)});
     dryDelay.setDelay (static_cast<float> (std::min (latency, maximumDryDelay)));
     dryDelay.reset();
 
@@ -181,7 +181,7 @@ void QuiroClipProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
     characterScratch.setSize (5, channels * characterChunk, false, true, false);
     kernels = &QuiroClipKernel::selectKernels();
 
-    for (auto* smoother : { &driveSmoother, &ceilingSmoother, &mixSmoother, &outputSmoother })
+    for (auto* smoother : {&driveSmoother, &ceilingSmoother, &mixSmoother, &outputSmoother})
         smoother->reset (fs, 0.015);
     driveSmoother.setCurrentAndTargetValue (1.0f);
     ceilingSmoother.setCurrentAndTargetValue (1.0f);
@@ -270,7 +270,7 @@ QuiroClipProcessor::BlockSettings QuiroClipProcessor::beginBlock (int numSamples
     overshoot = 0.0f;
     inputPeak = 0.0f;
     outputPeak = 0.0f;
-    return { driveSmoother.getCurrentValue(), ceilingSmoother.getCurrentValue(), shape };
+    return {driveSmoother.getCurrentValue(), ceilingSmoother.getCurrentValue(), shape};
 }
 
 void QuiroClipProcessor::processPiece (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, const BlockSettings& settings, bool monitorOn)
@@ -300,22 +300,33 @@ void QuiroClipProcessor::processPiece (juce::AudioBuffer<float>& buffer, int num
 }
 
 // Each dry sample is read before the input sample is written, so the line's
-// delay is the whole-sample latency.
+// delay is the whole-sample latency. The channels' read and write positions
+// are independent chains, so sample i of every channel goes before sample
+// i + 1 and the core runs the channels side by side.
 void QuiroClipProcessor::delayDryPath (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int length)
 {
+    jassert (numChannels <= maximumChannels);
+    const float* input[maximumChannels]{};
+    float* dry[maximumChannels]{};
+    float peak[maximumChannels]{};
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        const auto* input = buffer.getReadPointer (ch, start);
-        auto* dry = dryBuffer.getWritePointer (ch);
-        float peak = inputPeak; // gathered in this loop rather than in a pass of its own
-        for (int i = 0; i < length; ++i)
-        {
-            dry[i] = dryDelay.popSample (ch);
-            dryDelay.pushSample (ch, input[i]);
-            peak = std::max (peak, std::abs (input[i]));
-        }
-        inputPeak = peak;
+        input[ch] = buffer.getReadPointer (ch, start);
+        dry[ch] = dryBuffer.getWritePointer (ch);
     }
+
+    for (int i = 0; i < length; ++i)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            dry[ch][i] = dryDelay.popSample (ch);
+            dryDelay.pushSample (ch, input[ch][i]);
+            peak[ch] = std::max (peak[ch], std::abs (input[ch][i]));
+        }
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        inputPeak = std::max (inputPeak, peak[ch]);
 }
 
 void QuiroClipProcessor::gatherMonitor (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, const BlockSettings& settings)
@@ -387,16 +398,16 @@ float QuiroClipProcessor::blendCharacter (juce::dsp::AudioBlock<float>& chunk, c
     const int numSamples = static_cast<int> (chunk.getNumSamples());
 
     jassert (numChannels <= maximumChannels);
-    float* channels[maximumChannels] {};
+    float* channels[maximumChannels]{};
     for (int ch = 0; ch < numChannels; ++ch)
         channels[ch] = chunk.getChannelPointer (static_cast<size_t> (ch));
 
-    const QuiroClipKernel::CharacterScratch scratch { characterScratch.getWritePointer (0),
-                                                      characterScratch.getWritePointer (1),
-                                                      characterScratch.getWritePointer (2),
-                                                      characterScratch.getWritePointer (3),
-                                                      characterScratch.getWritePointer (4),
-                                                      characterChunk };
+    const QuiroClipKernel::CharacterScratch scratch{characterScratch.getWritePointer (0),
+                                                    characterScratch.getWritePointer (1),
+                                                    characterScratch.getWritePointer (2),
+                                                    characterScratch.getWritePointer (3),
+                                                    characterScratch.getWritePointer (4),
+                                                    characterChunk};
 
     QuiroClipKernel::CharacterSettings shaping;
     shaping.drive = settings.drive;
@@ -411,19 +422,24 @@ float QuiroClipProcessor::blendCharacter (juce::dsp::AudioBlock<float>& chunk, c
 
     kernels->applyCharacter (channels, numChannels, numSamples, settings.ceiling, scratch);
     return largest;
-    }
+}
 
-// In three passes, so that the glide's loop, whose retargeting branches on
-// every sample, holds nothing but the glide: the energies first, then the
-// ratios they ask for (vectorised), then the glide towards them.
+// The energies and the glide are two chains that must each run sample after
+// sample; the glide's is the longer (a division per step). They run in
+// stretches, the energies one stretch ahead of the glide in the same loop, so
+// that the core works on both chains at once, and the ratios between them
+// (vectorised) are ready before the glide's retargeting branches on them.
 void QuiroClipProcessor::followCompensation (const QuiroClipKernel::CharacterScratch& scratch, int numChannels, int numSamples) noexcept
-    {
+{
+    constexpr int stretch = 32;
     float* const hardPlusFloor = scratch.compensation;
     float* const softPlusFloor = scratch.ratio;
     const float coefficient = energyCoefficient;
     float hardLevel = hardEnergy;
     float softLevel = softEnergy;
-    for (int i = 0; i < numSamples; ++i)
+    auto compensationGlide = compensationSmoother;
+
+    auto followEnergies = [&] (int i)
     {
         for (int ch = 0; ch < numChannels; ++ch)
         {
@@ -434,28 +450,53 @@ void QuiroClipProcessor::followCompensation (const QuiroClipKernel::CharacterScr
             hardPlusFloor[j] = hardLevel + 1.0e-7f;
             softPlusFloor[j] = softLevel + 1.0e-7f;
         }
-    }
-    hardEnergy = hardLevel;
-    softEnergy = softLevel;
+    };
 
     const float maximumCompensation = std::pow (10.0f, 0.2f);
-    for (int ch = 0; ch < numChannels; ++ch)
+    auto findRatios = [&] (int begin, int end)
     {
-        const int row = ch * scratch.stride;
-        for (int i = row; i < row + numSamples; ++i)
-            scratch.ratio[i] = std::min (std::max (std::sqrt (hardPlusFloor[i] / softPlusFloor[i]), 1.0f), maximumCompensation);
-    }
-
-    auto compensationGlide = compensationSmoother;
-        for (int i = 0; i < numSamples; ++i)
+        for (int ch = 0; ch < numChannels; ++ch)
         {
+            const int row = ch * scratch.stride;
+            for (int j = row + begin; j < row + end; ++j)
+                scratch.ratio[j] = std::min (std::max (std::sqrt (hardPlusFloor[j] / softPlusFloor[j]), 1.0f), maximumCompensation);
+        }
+    };
+
+    auto glide = [&] (int i)
+    {
         for (int ch = 0; ch < numChannels; ++ch)
         {
             const int j = ch * scratch.stride + i;
             compensationGlide.setTargetValue (scratch.ratio[j]);
             scratch.compensation[j] = compensationGlide.getNextValue();
         }
+    };
+
+    int end = std::min (stretch, numSamples);
+    for (int i = 0; i < end; ++i)
+        followEnergies (i);
+    findRatios (0, end);
+
+    for (int begin = 0; begin < numSamples; begin = end)
+    {
+        end = std::min (begin + stretch, numSamples);
+        const int nextEnd = std::min (end + stretch, numSamples);
+        const int ahead = nextEnd - end;
+
+        for (int k = 0; k < ahead; ++k)
+        {
+            glide (begin + k);
+            followEnergies (end + k);
+        }
+        for (int i = begin + ahead; i < end; ++i)
+            glide (i);
+
+        findRatios (end, nextEnd);
     }
+
+    hardEnergy = hardLevel;
+    softEnergy = softLevel;
     compensationSmoother = compensationGlide;
 }
 
@@ -479,16 +520,16 @@ float QuiroClipProcessor::mixWithDry (juce::AudioBuffer<float>& buffer, int numC
         juce::FloatVectorOperations::clip (wet, wet, -ceiling, ceiling, length);
     }
 
-        for (int i = 0; i < length; ++i)
+    for (int i = 0; i < length; ++i)
+    {
+        const float m = mixSmoother.getNextValue();
+        const float o = outputSmoother.getNextValue();
+        for (int ch = 0; ch < numChannels; ++ch)
         {
-            const float m = mixSmoother.getNextValue();
-            const float o = outputSmoother.getNextValue();
-            for (int ch = 0; ch < numChannels; ++ch)
-            {
-                auto* wet = buffer.getWritePointer (ch, start);
-                wet[i] = ((1.0f - m) * dryBuffer.getSample (ch, i) + m * wet[i]) * o;
-            }
+            auto* wet = buffer.getWritePointer (ch, start);
+            wet[i] = ((1.0f - m) * dryBuffer.getSample (ch, i) + m * wet[i]) * o;
         }
+    }
 
     for (int ch = 0; ch < numChannels; ++ch)
         peak = std::max (peak, buffer.getMagnitude (ch, start, length));

@@ -247,8 +247,8 @@ TEST (QuiroClipReference, BothBuildsOfTheShapingPassStayWithinTwoUlp)
         for (float p : {2.0f, 4.4f, 7.99f})
         {
             const QuiroClipKernel::CharacterSettings settings{1.0f, 1.0f, 1.0f, p, 1.0f / p, 0.65f};
-            std::vector<float> hardSquared (rowLength), blended (rowLength), boost (rowLength), unused (rowLength);
-            const QuiroClipKernel::CharacterScratch scratch{hardSquared.data(), blended.data(), boost.data(), unused.data(), unused.data(), rowLength};
+            std::vector<float> hardSquared (rowLength), blended (rowLength), boost (rowLength), workA (rowLength), workB (rowLength);
+            const QuiroClipKernel::CharacterScratch scratch{hardSquared.data(), blended.data(), boost.data(), workA.data(), workB.data(), rowLength};
 
             double worstSoft = 0.0, worstBoost = 0.0;
             for (size_t start = 0; start < input.size(); start += rowLength - 3) // uneven lengths reach the padded tail
