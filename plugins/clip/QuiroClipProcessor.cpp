@@ -300,33 +300,22 @@ void QuiroClipProcessor::processPiece (juce::AudioBuffer<float>& buffer, int num
 }
 
 // Each dry sample is read before the input sample is written, so the line's
-// delay is the whole-sample latency. The channels' read and write positions
-// are independent chains, so sample i of every channel goes before sample
-// i + 1 and the core runs the channels side by side.
+// delay is the whole-sample latency.
 void QuiroClipProcessor::delayDryPath (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int length)
 {
-    jassert (numChannels <= maximumChannels);
-    const float* input[maximumChannels]{};
-    float* dry[maximumChannels]{};
-    float peak[maximumChannels]{};
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        input[ch] = buffer.getReadPointer (ch, start);
-        dry[ch] = dryBuffer.getWritePointer (ch);
-    }
-
-    for (int i = 0; i < length; ++i)
-    {
-        for (int ch = 0; ch < numChannels; ++ch)
+        const auto* input = buffer.getReadPointer (ch, start);
+        auto* dry = dryBuffer.getWritePointer (ch);
+        float peak = inputPeak; // gathered in this loop rather than in a pass of its own
+        for (int i = 0; i < length; ++i)
         {
-            dry[ch][i] = dryDelay.popSample (ch);
-            dryDelay.pushSample (ch, input[ch][i]);
-            peak[ch] = std::max (peak[ch], std::abs (input[ch][i]));
+            dry[i] = dryDelay.popSample (ch);
+            dryDelay.pushSample (ch, input[i]);
+            peak = std::max (peak, std::abs (input[i]));
         }
+        inputPeak = peak;
     }
-
-    for (int ch = 0; ch < numChannels; ++ch)
-        inputPeak = std::max (inputPeak, peak[ch]);
 }
 
 void QuiroClipProcessor::gatherMonitor (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int length, const BlockSettings& settings)
